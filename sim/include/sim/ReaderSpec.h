@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw::sim {
+
+// Factory state of one simulated reader module. The firmware family follows from the version
+// text; the other fields are what its EEPROM holds when it leaves the factory.
+struct ReaderSpec {
+  std::string version = "Plenivox 1.1";  // as the reader answers "v"
+  bool binary = false;                   // binary framing (protocol register bit 1)
+  int baudRate = 9600;                   // one of 9600 .. 460800 the family supports
+  std::uint8_t stationId = 1;            // bus address in binary framing
+  bool statusPrefix = false;             // binary answers start with a status byte
+  // Serial-number registers (00h upwards); empty means one derived from the station ID.
+  std::vector<std::uint8_t> serial;
+};
+
+}  // namespace tw::sim
