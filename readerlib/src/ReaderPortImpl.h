@@ -1,0 +1,94 @@
+// One open line to one or more readers: line settings, framing, answer assembly, response
+// timing and byte trace. Behind the ReaderPort handle of the public API.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "AnswerAssembler.h"
+#include "ByteLine.h"
+#include "IntervalTimer.h"
+#include "readerlib/DataBuffer.h"
+
+namespace tw {
+
+struct ReadOptions {
+  bool swappedLineEnd = false;  // LF CR also ends an ASCII line
+};
+
+class ReaderPort {
+ public:
+  static constexpr std::size_t kTraceCapacity = 2047;
+
+  ReaderPort(std::string name, std::string devicePath, std::unique_ptr<ByteLine> line);
+
+  // ---- line work
+  bool openLine();
+  void closeLine();
+  bool isAlive() const { return line_->isAlive(); }
+  // Writes one frame; -1 for an empty frame, else the bytes the line accepted.
+  int writeFrame(std::span<const std::uint8_t> frame);
+  // Purges, drains for at most `ms`, and resets the answer assembly.
+  void flush(std::uint32_t ms);
+  // ASCII wake-up: "." twice, wait for "?", flush. Nothing in binary framing.
+  void wake(std::uint32_t ms);
+  // Reads raw bytes (no assembly, no trace) until `stop` arrives or `ms` pass.
+  void waitForByte(std::uint8_t stop, std::uint32_t ms);
+
+  // ---- answers
+  void readAnswer(DataBuffer& answer, const ReadOptions& options = {});
+  void readAnswerFor(DataBuffer& answer, std::uint32_t ms, const ReadOptions& options = {});
+  AnswerAssembler& assembler() { return assembler_; }
+
+  // ---- trace and timing
+  void appendTrace(std::string_view piece);
+  std::string takeTrace();
+  void armMeasurement() { measurementArmed_ = true; }
+  double responseTimeMs() const;
+
+  // ---- fields
+  const std::string& name() const { return name_; }
+  std::int32_t baudRate = 9600;
+  std::uint8_t binaryProtocol = 0;
+  std::uint8_t receiveMode = 0;
+  std::uint32_t timeoutMs;
+  bool traceOn = false;
+  bool statusPrefix = false;
+  std::uint8_t lastStatus = 0xFF;
+
+ private:
+  std::optional<std::uint8_t> receiveByte(int waitMs, bool& firstOfRead);
+  void readNormal(DataBuffer& answer, const ReadOptions& options);
+  void readRaw(DataBuffer& answer);
+  void readCollect(DataBuffer& answer, const ReadOptions& options);
+  void deliverBinary(std::vector<std::uint8_t> data, DataBuffer& answer);
+  int waitBudget() const;
+
+  std::string name_;
+  std::string devicePath_;
+  std::unique_ptr<ByteLine> line_;
+  AnswerAssembler assembler_;
+  IntervalTimer timer_;
+  // Short per-read wait of the line between answers (10 ms after a flush or wake-up).
+  int lineTimeoutMs_ = 0;
+  // A completed ASCII line that did not fit into the last collect-mode answer.
+  std::optional<std::string> heldLine_;
+
+  bool measurementArmed_ = false;
+  bool measurementPending_ = false;
+  bool measurementMade_ = false;
+  IntervalTimer stopwatch_;
+  double firstByteMs_ = 0;
+  double transmissionMs_ = 0;
+
+  std::string trace_;
+};
+
+// The library default timeout taken by new ports.
+std::uint32_t& LibraryDefaultTimeout();
+
+}  // namespace tw
