@@ -1,0 +1,47 @@
+#include "SettingsSections.h"
+
+#include "SettingsText.h"
+
+namespace tw {
+
+SettingsSections::SettingsSections() {
+  for (std::size_t i = 0; i < kOrder.size(); ++i) {
+    placeholders_[i] = EmptySettingsSection(kOrder[i]);
+    owners_[i] = &placeholders_[i];
+  }
+}
+
+bool SettingsSections::Attach(SettingsSectionOwner& owner) {
+  for (std::size_t i = 0; i < kOrder.size(); ++i) {
+    if (kOrder[i] != owner.SectionName()) continue;
+    if (owners_[i] != &placeholders_[i]) return false;
+    owners_[i] = &owner;
+    return true;
+  }
+  return false;
+}
+
+void SettingsSections::Detach(const SettingsSectionOwner& owner) {
+  for (std::size_t i = 0; i < kOrder.size(); ++i) {
+    if (owners_[i] == &owner) owners_[i] = &placeholders_[i];
+  }
+}
+
+std::string SettingsSections::Store() const {
+  SettingsWriter out;
+  for (const SettingsSectionOwner* owner : owners_) {
+    out.BeginSection(owner->SectionName());
+    owner->StoreSection(out);
+    out.EndSection();
+  }
+  return out.Content();
+}
+
+void SettingsSections::Load(std::string_view settingsText) {
+  const SettingsText text{std::string(settingsText)};
+  for (SettingsSectionOwner* owner : owners_) {
+    if (auto section = text.FindSection(owner->SectionName())) owner->LoadSection(*section);
+  }
+}
+
+}  // namespace tw

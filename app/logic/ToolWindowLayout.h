@@ -1,0 +1,20 @@
+// Where the floating windows start, around the main window (screen pixels).
+#pragma once
+
+#include "ScreenGeometry.h"
+
+namespace tw {
+
+struct ToolWindowLayout {
+  ScreenRect terminal;      // left of the form, as high as the main window
+  ScreenRect editRegister;  // right of the main window, top aligned
+  ScreenRect desTool;       // right of the main window, below the Edit Register window
+  ScreenRect pcscState;     // above the main window, as wide as it
+
+  // formViewLeft: the form view's left edge on the screen.
+  static ToolWindowLayout Place(const ScreenRect& mainWindow, int formViewLeft,
+                                ScreenSize terminal, ScreenSize editRegister,
+                                ScreenSize desTool, ScreenSize pcscState);
+};
+
+}  // namespace tw
