@@ -11,6 +11,9 @@ std::vector<std::uint8_t> BuildAsciiFrame(std::string_view code, std::string_vie
 std::vector<std::uint8_t> BuildBinaryFrame(std::uint8_t station, std::string_view code,
                                            std::span<const std::uint8_t> data) {
   if (code.empty() && data.empty()) return {};
+  // LEN is one byte: a longer command would go out with a wrapped length and be misread by
+  // the reader as some other command, so it is not framed at all.
+  if (code.size() + data.size() > 255) return {};
   const auto length = static_cast<std::uint8_t>(code.size() + data.size());
   std::vector<std::uint8_t> frame;
   frame.reserve(code.size() + data.size() + 5);
