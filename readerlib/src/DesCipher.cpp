@@ -1,5 +1,6 @@
 #include "DesCipher.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <utility>
@@ -193,7 +194,7 @@ DesCipher::DesCipher(Key key, bool decrypt) : stages_(1) { Schedule(key, decrypt
 DesCipher::DesCipher(Key k1, Key k2, bool decrypt) : stages_(3) {
   Schedule(k1, decrypt, 0);
   Schedule(k2, !decrypt, 1);
-  Schedule(k1, decrypt, 2);
+  std::copy_n(roundKeys_.begin(), kWordsPerStage, roundKeys_.begin() + 2 * kWordsPerStage);
 }
 
 DesCipher::~DesCipher() { SecureWipe(roundKeys_.data(), sizeof roundKeys_); }
