@@ -1,0 +1,62 @@
+#include "RegisterCommands.h"
+
+#include <array>
+
+#include "HexText.h"
+#include "RegisterReaderState.h"
+
+namespace tw {
+namespace {
+
+RegisterCommand TwoBytes(RegisterFraming framing, std::string name, std::uint8_t first,
+                         std::uint8_t second) {
+  if (framing == RegisterFraming::AsciiText) {
+    return {std::move(name), TextData(HexText::Byte(first) + HexText::Byte(second))};
+  }
+  const std::array<std::uint8_t, 2> bytes = {first, second};
+  return {std::move(name), CountedData(bytes)};
+}
+
+}  // namespace
+
+RegisterFraming RegisterCommands::FramingFor(int deviceType, bool asciiFlag) {
+  if (deviceType != kDeviceSerial) return RegisterFraming::Pcsc;
+  return asciiFlag ? RegisterFraming::AsciiText : RegisterFraming::BinaryCounted;
+}
+
+RegisterCommand RegisterCommands::Read(RegisterFraming framing, std::uint8_t address) {
+  const std::array<std::uint8_t, 1> bytes = {address};
+  switch (framing) {
+    case RegisterFraming::AsciiText:
+      return {"read register", TextData(HexText::Byte(address))};
+    case RegisterFraming::BinaryCounted:
+      return {"read register", CountedData(bytes)};
+    case RegisterFraming::Pcsc:
+      break;
+  }
+  return {"rp", CountedData(bytes)};
+}
+
+RegisterCommand RegisterCommands::Write(RegisterFraming framing, std::uint8_t address,
+                                        std::uint8_t value) {
+  return TwoBytes(framing, framing == RegisterFraming::Pcsc ? "wp" : "write register", address,
+                  value);
+}
+
+RegisterCommand RegisterCommands::SetRegisterImmediately(RegisterFraming framing, std::uint8_t id,
+                                                         std::uint8_t value) {
+  return TwoBytes(framing, "og", id, value);
+}
+
+RegisterCommand RegisterCommands::SetFlagImmediately(RegisterFraming framing, std::uint8_t id,
+                                                     std::uint8_t value) {
+  return TwoBytes(framing, "of", id, value);
+}
+
+std::uint8_t RegisterCommands::ReadValue(RegisterFraming framing, const DataBuffer& answer) {
+  if (framing == RegisterFraming::AsciiText) return HexText::ByteValue(TextOf(answer));
+  const auto bytes = CountedOf(answer);
+  return bytes.empty() ? 0 : bytes[0];
+}
+
+}  // namespace tw

@@ -1,0 +1,31 @@
+// The "[Register]" section of a settings file as key/value pairs, in the order they are
+// written. The settings file itself finds the section and splits its lines.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "RegisterValues.h"
+
+namespace tw {
+
+using SettingsPair = std::pair<std::string, std::string>;
+
+class RegisterSettingsSection {
+ public:
+  static constexpr std::string_view kName = "Register";
+
+  // "Register_<tab>_<slot>" for 3 x 8 registers, "Protocol_<n>" for 4, "OperationMode_<n>" for
+  // 2, zero-based, each value as two upper-case hex digits.
+  static std::vector<SettingsPair> Store(const RegisterValues& values);
+
+  // Keys are matched without regard to case and unknown keys are skipped; each value is read
+  // as hexadecimal and its low 8 bits kept. Bytes whose key is missing keep their value.
+  // Returns whether any key matched.
+  static bool Load(std::span<const SettingsPair> pairs, RegisterValues& values);
+};
+
+}  // namespace tw
