@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/ReaderSpec.h"
+
+namespace tw::sim {
+
+// Readers sharing one simulated serial line.
+struct BusOptions {
+  std::vector<ReaderSpec> readers{ReaderSpec{}};
+  std::string linkPath;          // optional symbolic link to the pseudo-terminal
+  bool paceAtLineRate = false;   // send answers at the byte time of the line rate
+};
+
+}  // namespace tw::sim

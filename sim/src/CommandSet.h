@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace tw::sim {
+
+// What a command code makes the firmware do.
+enum class Action {
+  Unknown,        // answered like a code the firmware does not know
+  Version,
+  StationQuery,
+  Reset,
+  ReadUserPort,
+  WriteUserPort,
+  ReadRegister,
+  WriteRegister,
+  SetRegisterNow,
+  SetFlagNow,
+  Select,
+  ContinuousRead,
+  AntennaOn,
+  AntennaOff,
+  LedGreen,
+  LedRed,
+  LedOff,
+  Login,
+  ReadBlock,
+  WriteBlock,
+};
+
+// Data that follows a code, counted in bytes (ASCII framing carries two hex digits per byte).
+inline constexpr int kVariableData = -1;  // ends with the frame, or when the line goes quiet
+
+struct CommandEntry {
+  std::string_view code;
+  Action action;
+  int dataBytes;  // fixed count, or kVariableData
+};
+
+using CommandSet = std::span<const CommandEntry>;
+
+// The command sets of the firmware families, as their firmware spells the codes.
+struct CommandSets {
+  static CommandSet zwyn();  // also the Plenivox firmware
+  static CommandSet iso09();
+  static CommandSet qvr();
+  static CommandSet mifare015();
+  static CommandSet mifare1();
+  static CommandSet mifare014();
+  static CommandSet korvatin0();
+};
+
+// The entry whose code starts `command` and whose data length fits the rest: the longest such
+// code wins. `dataUnits` is the size of one data byte in `command` (1 binary, 2 ASCII hex).
+// When `wholeCommand` is false the rest may still grow, so a fixed data length only has to
+// fit, not match. nullptr when nothing fits.
+const CommandEntry* findCommand(CommandSet set, std::string_view command, int dataUnits,
+                                bool wholeCommand);
+
+// The entry with exactly this code, or nullptr.
+const CommandEntry* findCode(CommandSet set, std::string_view code);
+
+// True when `text` is a proper start of some code of the set (more characters may complete it).
+bool startsLongerCode(CommandSet set, std::string_view text);
+
+}  // namespace tw::sim

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+
+#include "CommandSet.h"
+#include "RegisterLayout.h"
+
+namespace tw::sim {
+
+// Everything that differs between reader firmwares, chosen from the version text.
+struct FirmwareProfile {
+  std::string_view versionPrefix;  // the version texts this profile stands for
+  int familyCode;                  // register layout 0..11
+  CommandSet commands;
+  std::string_view lineEnd;        // after every ASCII answer
+  bool binaryCapable;              // can run binary framing at all
+  bool answersUnknownInBinary;     // a binary frame with an unknown code gets "?"; else silence
+
+  const RegisterLayout& registers() const { return RegisterLayout::forFamilyCode(familyCode); }
+
+  // The profile of a version text: the longest matching prefix wins. A text of no listed
+  // family runs the newest firmware ("Plenivox 1") under its own name.
+  static const FirmwareProfile& forVersion(std::string_view version);
+  // The version texts of every listed firmware, one per profile.
+  static std::span<const std::string_view> knownVersions();
+};
+
+}  // namespace tw::sim

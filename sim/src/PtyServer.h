@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Bus.h"
+#include "sim/BusOptions.h"
+
+namespace tw::sim {
+
+// The pseudo-terminal front end behind PtySimulator: owns the terminal, the serving thread
+// and the queue of bytes on their way to the client.
+class PtyServer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit PtyServer(BusOptions options);
+  ~PtyServer();
+  PtyServer(const PtyServer&) = delete;
+  PtyServer& operator=(const PtyServer&) = delete;
+
+  bool start();
+  void stop();
+  bool running() const { return running_.load(); }
+  const std::string& slavePath() const { return slavePath_; }
+  Bus& bus() { return bus_; }
+
+  void inject(std::vector<std::uint8_t> bytes);
+  void setSilent(bool silent) { silent_.store(silent); }
+
+ private:
+  static constexpr std::size_t kMaxQueued = 64 * 1024;  // what the client has not read yet
+
+  bool openTerminal();
+  bool createLink();
+  void removeLink();
+  void closeAll();
+  void wake() const;
+  void serve();
+  int lineBaud() const;
+  void enqueue(const std::vector<Transmission>& transmissions, int baud);
+  void enqueueBytes(const std::vector<std::uint8_t>& bytes);
+  void takeInjected();
+  void writeDue(Clock::time_point now);
+  Clock::duration byteTime() const;
+
+  BusOptions options_;
+  Bus bus_;
+  int master_ = -1;
+  int slave_ = -1;  // held open so that the settings persist and the master never sees a hang-up
+  int wake_ = -1;
+  std::string slavePath_;
+  bool linkCreated_ = false;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> silent_{false};
+
+  std::mutex injectMutex_;
+  std::vector<std::uint8_t> injected_;
+
+  // Serving thread only.
+  std::deque<std::uint8_t> queue_;
+  Clock::time_point paceNext_{};
+};
+
+}  // namespace tw::sim

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "FirmwareProfile.h"
+#include "sim/Card.h"
+#include "sim/ReaderSpec.h"
+
+namespace tw::sim {
+
+// Everything one simulated reader remembers: EEPROM, the running register copy loaded from it
+// at every reset, and the state of its field and outputs.
+class ReaderState {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit ReaderState(ReaderSpec spec);
+
+  // Reloads the running copy from the EEPROM and forgets the session (login, continuous read).
+  void restart();
+
+  std::uint8_t stationId() const;
+  int baudRate() const;
+  bool binaryFraming() const;
+  bool quietAfterReset() const;
+
+  mutable std::mutex mutex;
+  const ReaderSpec spec;
+  const FirmwareProfile& profile;
+  const RegisterLayout& layout;
+  std::vector<std::uint8_t> eeprom;
+  std::vector<std::uint8_t> running;
+
+  bool antennaOn = true;
+  char led = 'n';
+  std::uint8_t userPort = 0;       // last byte written to the user port
+  std::uint8_t userPortState = 0;  // output line level, 0 or 1
+  std::optional<Card> card;
+  std::optional<std::size_t> loggedInSector;
+  Card::Key storedKey = Card::factoryKey();  // used by a login that sends no key
+
+  bool continuousRead = false;
+  Clock::time_point nextReport{};
+  std::chrono::milliseconds continuousInterval{100};
+};
+
+}  // namespace tw::sim

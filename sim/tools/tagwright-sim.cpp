@@ -1,0 +1,182 @@
+// tagwright-sim: serves simulated reader modules on a pseudo-terminal until SIGINT or SIGTERM.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/PtySimulator.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: tagwright-sim [options]\n"
+    "Serves one or more simulated RFID reader modules on a pseudo-terminal. The first line\n"
+    "printed is the path of the terminal to open as the serial port.\n"
+    "\n"
+    "  --family TEXT        firmware version text (default \"Plenivox 1.1\"), one of:\n"
+    "                       \"Zwyn 2.0\" .. \"Zwyn 2.3\", \"ISO 0.9v\", \"QVR 1.0\", \"KORVATIN 1.0\",\n"
+    "                       \"KORVATIN 0.12b\", \"Mifare 0.14e/f\", \"Mifare 0.15d\", \"Mifare 0.15e\",\n"
+    "                       \"Mifare 1.0\", \"Plenivox 1.0\", \"Plenivox 1.1\"\n"
+    "  --protocol ascii|binary   framing the readers start in (default ascii)\n"
+    "  --baud N             line rate the readers start at (default 9600)\n"
+    "  --stations A[,B...]  station IDs 1..254, one reader each (default 1)\n"
+    "  --status-prefix      binary answers start with a status byte\n"
+    "  --card HEX           a card with this UID (4, 7 or 10 bytes) in every reader's field\n"
+    "  --link PATH          also reach the terminal through this symbolic link\n"
+    "  --pace               send answers at the byte time of the line rate\n"
+    "  --help               show this text\n";
+
+struct Options {
+  tw::sim::BusOptions bus;
+  std::optional<std::vector<std::uint8_t>> card;
+};
+
+std::optional<int> parseNumber(std::string_view text) {
+  if (text.empty() || text.size() > 7) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::optional<std::vector<std::uint8_t>> parseUid(std::string_view text) {
+  if (text.size() != 8 && text.size() != 14 && text.size() != 20) return std::nullopt;
+  std::vector<std::uint8_t> uid;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    unsigned value = 0;
+    for (char c : text.substr(i, 2)) {
+      value <<= 4;
+      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
+      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
+      else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
+      else return std::nullopt;
+    }
+    uid.push_back(static_cast<std::uint8_t>(value));
+  }
+  return uid;
+}
+
+// Returns the options, or the message to print; an empty message means --help.
+std::optional<Options> parse(int argc, char** argv, std::string& message) {
+  tw::sim::ReaderSpec spec;
+  std::vector<std::uint8_t> stations{1};
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      message.clear();
+      return std::nullopt;
+    }
+    if (arg == "--status-prefix") {
+      spec.statusPrefix = true;
+      continue;
+    }
+    if (arg == "--pace") {
+      options.bus.paceAtLineRate = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      message = "missing value after " + std::string(arg);
+      return std::nullopt;
+    }
+    const std::string_view value = argv[++i];
+    if (arg == "--family") {
+      spec.version = value;
+    } else if (arg == "--protocol") {
+      if (value != "ascii" && value != "binary") {
+        message = "--protocol takes ascii or binary";
+        return std::nullopt;
+      }
+      spec.binary = value == "binary";
+    } else if (arg == "--baud") {
+      const auto baud = parseNumber(value);
+      if (!baud) {
+        message = "--baud takes a number";
+        return std::nullopt;
+      }
+      spec.baudRate = *baud;
+    } else if (arg == "--stations") {
+      stations.clear();
+      std::stringstream list{std::string(value)};
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        const auto id = parseNumber(item);
+        if (!id || *id < 1 || *id > 254) {
+          message = "--stations takes IDs from 1 to 254";
+          return std::nullopt;
+        }
+        stations.push_back(static_cast<std::uint8_t>(*id));
+      }
+      if (stations.empty()) {
+        message = "--stations needs at least one ID";
+        return std::nullopt;
+      }
+    } else if (arg == "--card") {
+      options.card = parseUid(value);
+      if (!options.card) {
+        message = "--card takes 8, 14 or 20 hex digits";
+        return std::nullopt;
+      }
+    } else if (arg == "--link") {
+      options.bus.linkPath = value;
+    } else {
+      message = "unknown option " + std::string(arg);
+      return std::nullopt;
+    }
+  }
+  options.bus.readers.clear();
+  for (auto id : stations) {
+    spec.stationId = id;
+    options.bus.readers.push_back(spec);
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string message;
+  const auto options = parse(argc, argv, message);
+  if (!options) {
+    if (message.empty()) {
+      std::cout << kUsage;
+      return 0;
+    }
+    std::cerr << "tagwright-sim: " << message << "\n" << kUsage;
+    return 2;
+  }
+
+  // Block the stop signals before the serving thread starts, so that only sigwait sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  tw::sim::PtySimulator simulator(options->bus);
+  if (!simulator.start()) {
+    std::cerr << "tagwright-sim: cannot open a pseudo-terminal"
+              << (options->bus.linkPath.empty() ? "" : " or create the link (an existing file is never replaced)")
+              << "\n";
+    return 1;
+  }
+  if (options->card) {
+    for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
+      simulator.reader(i).placeCard(tw::sim::Card::classic(*options->card, tw::sim::Card::factoryKey()));
+    }
+  }
+  std::cout << simulator.slavePath() << std::endl;
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  simulator.stop();
+  return 0;
+}
