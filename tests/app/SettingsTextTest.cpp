@@ -29,6 +29,8 @@ struct FindCase {
   std::optional<Entries> expected;
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsTextFindTest : public testing::TestWithParam<FindCase> {};
 
 TEST_P(SettingsTextFindTest, FindsTheSectionAndSplitsItsKeys) {
