@@ -5,12 +5,15 @@
 #include <ostream>
 #include <string_view>
 
-#include "CliOptions.h"
 #include "readerlib/BlockCipher.h"
 #include "readerlib/DataBuffer.h"
 
 namespace tw::cli {
 namespace {
+
+// Exit codes of tagwright-cli.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
 
 constexpr const char* kDesUsage = "usage: tagwright-cli des [--ecb] [--decrypt] KEY DATA";
 constexpr std::size_t kSingleKeyDigits = 16;

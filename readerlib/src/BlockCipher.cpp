@@ -22,16 +22,23 @@ DesCipher MakeCipher(int flags, std::span<const std::uint8_t> key, bool decrypt)
   return DesCipher(key.subspan<0, 8>(), decrypt);
 }
 
+// The whole blocks a forward or backward call processes, or -1 when it is refused.
+int BlocksToProcess(int flags, std::span<const std::uint8_t> key, const std::uint8_t* input,
+                    int count, const std::uint8_t* output) {
+  if (!KeyFits(flags, key)) return -1;
+  if (count <= 0) return 0;
+  if (input == nullptr || output == nullptr) return -1;
+  return count / kCipherBlockSize;
+}
+
 bool Chained(int flags) { return (flags & kCipherEcb) == 0; }
 
 }  // namespace
 
 std::uint8_t* CipherForward(int flags, std::span<const std::uint8_t> key,
                             const std::uint8_t* input, int count, std::uint8_t* output) {
-  if (!KeyFits(flags, key)) return nullptr;
-  if (count <= 0) return output;
-  if (input == nullptr || output == nullptr) return nullptr;
-  const int blocks = count / kCipherBlockSize;
+  const int blocks = BlocksToProcess(flags, key, input, count, output);
+  if (blocks < 0) return nullptr;
   if (blocks == 0) return output;
 
   const DesCipher cipher = MakeCipher(flags, key, (flags & kCipherDecryptDirection) != 0);
@@ -47,10 +54,8 @@ std::uint8_t* CipherForward(int flags, std::span<const std::uint8_t> key,
 
 std::uint8_t* CipherBackward(int flags, std::span<const std::uint8_t> key,
                              const std::uint8_t* input, int count, std::uint8_t* output) {
-  if (!KeyFits(flags, key)) return nullptr;
-  if (count <= 0) return output;
-  if (input == nullptr || output == nullptr) return nullptr;
-  const int blocks = count / kCipherBlockSize;
+  const int blocks = BlocksToProcess(flags, key, input, count, output);
+  if (blocks < 0) return nullptr;
   if (blocks == 0) return output;
 
   const DesCipher cipher = MakeCipher(flags, key, true);
