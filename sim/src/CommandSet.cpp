@@ -143,10 +143,9 @@ constexpr std::array kKorvatin0{
     CommandEntry{"dn", Action::LedOff, 0},
 };
 
-bool fits(const CommandEntry& entry, std::size_t rest, int dataUnits, bool wholeCommand) {
+bool fits(const CommandEntry& entry, std::size_t rest, int dataUnits) {
   if (entry.dataBytes == kVariableData) return true;
-  const auto needed = static_cast<std::size_t>(entry.dataBytes) * static_cast<std::size_t>(dataUnits);
-  return wholeCommand ? rest == needed : rest <= needed;
+  return rest == static_cast<std::size_t>(entry.dataBytes) * static_cast<std::size_t>(dataUnits);
 }
 
 }  // namespace
@@ -159,13 +158,20 @@ CommandSet CommandSets::mifare1() { return kMifare1; }
 CommandSet CommandSets::mifare014() { return kMifare014; }
 CommandSet CommandSets::korvatin0() { return kKorvatin0; }
 
-const CommandEntry* findCommand(CommandSet set, std::string_view command, int dataUnits,
-                                bool wholeCommand) {
+const CommandEntry* findCommand(CommandSet set, std::string_view command, int dataUnits) {
   const CommandEntry* best = nullptr;
   for (const auto& entry : set) {
     if (!command.starts_with(entry.code)) continue;
-    if (!fits(entry, command.size() - entry.code.size(), dataUnits, wholeCommand)) continue;
+    if (!fits(entry, command.size() - entry.code.size(), dataUnits)) continue;
     if (best == nullptr || entry.code.size() > best->code.size()) best = &entry;
+  }
+  return best;
+}
+
+const CommandEntry* longestPrefix(CommandSet set, std::string_view text) {
+  const CommandEntry* best = nullptr;
+  for (const auto& entry : set) {
+    if (text.starts_with(entry.code) && (best == nullptr || entry.code.size() > best->code.size())) best = &entry;
   }
   return best;
 }

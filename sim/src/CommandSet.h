@@ -54,10 +54,11 @@ struct CommandSets {
 
 // The entry whose code starts `command` and whose data length fits the rest: the longest such
 // code wins. `dataUnits` is the size of one data byte in `command` (1 binary, 2 ASCII hex).
-// When `wholeCommand` is false the rest may still grow, so a fixed data length only has to
-// fit, not match. nullptr when nothing fits.
-const CommandEntry* findCommand(CommandSet set, std::string_view command, int dataUnits,
-                                bool wholeCommand);
+// nullptr when nothing fits.
+const CommandEntry* findCommand(CommandSet set, std::string_view command, int dataUnits);
+
+// The entry with the longest code that starts `text`, or nullptr.
+const CommandEntry* longestPrefix(CommandSet set, std::string_view text);
 
 // The entry with exactly this code, or nullptr.
 const CommandEntry* findCode(CommandSet set, std::string_view code);

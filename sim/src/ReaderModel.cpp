@@ -72,14 +72,14 @@ std::optional<Reply> ReaderModel::execute(std::string_view code, std::span<const
 std::optional<Reply> ReaderModel::executeUnsplit(std::span<const std::uint8_t> command,
                                                  bool binaryFraming) {
   Lock lock(state_->mutex);
-  const auto* entry = findCommand(state_->profile.commands, asText(command), binaryFraming ? 1 : 2, true);
+  const auto* entry = findCommand(state_->profile.commands, asText(command), binaryFraming ? 1 : 2);
   const auto data = entry != nullptr ? command.subspan(entry->code.size()) : command;
   return runLocked(*state_, entry, data, binaryFraming);
 }
 
 std::size_t ReaderModel::codeLength(std::span<const std::uint8_t> command, bool binaryFraming) const {
   Lock lock(state_->mutex);
-  const auto* entry = findCommand(state_->profile.commands, asText(command), binaryFraming ? 1 : 2, true);
+  const auto* entry = findCommand(state_->profile.commands, asText(command), binaryFraming ? 1 : 2);
   return entry != nullptr ? entry->code.size() : 0;
 }
 
@@ -87,7 +87,7 @@ std::size_t ReaderModel::completeTextCommand(std::string_view pending) const {
   Lock lock(state_->mutex);
   const auto set = state_->profile.commands;
   if (pending.empty() || startsLongerCode(set, pending)) return 0;
-  const auto* entry = findCommand(set, pending, 2, false);
+  const auto* entry = longestPrefix(set, pending);
   if (entry == nullptr || entry->dataBytes == kVariableData) return 0;
   const std::size_t length = entry->code.size() + 2 * static_cast<std::size_t>(entry->dataBytes);
   return pending.size() >= length ? length : 0;
