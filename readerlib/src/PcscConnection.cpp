@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <type_traits>
 
 #include "readerlib/Pcsc.h"
@@ -160,9 +159,8 @@ void PcscConnection::PcscDisconnect(CardDisposition disposition) {
 std::string PcscConnection::PcscReadVersion() {
   std::array<std::uint8_t, kControlAnswerSize> answer{};
   std::size_t length = 0;
-  if (PcscControl("v", {}, answer, length) != SCARD_S_SUCCESS || length < 8) return "Unknown";
-  const auto* text = reinterpret_cast<const char*>(answer.data());
-  return std::string(text, strnlen(text, length));
+  if (PcscControl("v", {}, answer, length) != SCARD_S_SUCCESS) return PcscVersionText({});
+  return PcscVersionText(std::span(answer).first(length));
 }
 
 std::string PcscConnection::PcscReadDeviceId() {
@@ -209,7 +207,10 @@ long PcscConnection::PcscTouchCard() {
   if (!connected_) return SCARD_E_NOT_READY;
   const LONG rv = SCardBeginTransaction(card_);
   if (rv != SCARD_S_SUCCESS) return rv;
-  return SCardEndTransaction(card_, SCARD_LEAVE_CARD);
+  // pcsc-lite answers the first end after a card was put back with SCARD_E_NOT_TRANSACTED,
+  // although the transaction did begin and is over.
+  SCardEndTransaction(card_, SCARD_LEAVE_CARD);
+  return SCARD_S_SUCCESS;
 }
 
 }  // namespace tw

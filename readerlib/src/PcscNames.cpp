@@ -1,7 +1,9 @@
 // Reader-name and version-text classification for the PC/SC path.
 #include <reader.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include "readerlib/Pcsc.h"
@@ -37,6 +39,12 @@ int PcscFamilyCode(std::string_view versionText) {
   if (StartsWithNoCase(versionText, "Zwyn 2.2")) return 9;
   if (StartsWithNoCase(versionText, "Zwyn 2")) return 10;
   return 0;
+}
+
+std::string PcscVersionText(std::span<const std::uint8_t> answer) {
+  if (answer.size() < 8) return "Unknown";
+  const auto end = std::find(answer.begin(), answer.end(), std::uint8_t{0});
+  return std::string(answer.begin(), end);
 }
 
 std::string_view PcscOpenMessage(PcscOpenResult result) {

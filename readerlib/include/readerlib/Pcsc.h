@@ -60,6 +60,10 @@ std::span<const std::uint8_t> EscapeAnswerData(std::span<const std::uint8_t> rec
 // registers read by PcscReadDeviceId.
 int PcscFamilyCode(std::string_view versionText);
 
+// The version text from the answer to "v": the bytes up to the first zero byte, or "Unknown"
+// when the answer has fewer than 8 bytes.
+std::string PcscVersionText(std::span<const std::uint8_t> answer);
+
 enum class PcscOpenResult {
   Connected,
   CannotOpenDevice,  // no PC/SC context (pcscd not running)
@@ -131,7 +135,7 @@ class PcscConnection {
   // Reconnect in exclusive share mode with T=1, leaving the card.
   long PcscReconnectExclusive();
   // Begins and ends a transaction (leaving the card), so that pcscd powers a card it had
-  // powered down and its ATR can be read again.
+  // powered down and its ATR can be read again. The status is the begin's.
   long PcscTouchCard();
 
   bool IsConnected() const { return connected_; }

@@ -1,0 +1,29 @@
+// tagwright-cli commands on a PC/SC reader: identify, send, and the reader list.
+//
+// An empty reader name means the first reader pcscd lists. Exit codes: 0 ok, 3 no answer
+// (a PC/SC error or an empty answer), 4 the reader could not be opened ("Can not open
+// communication device!" when pcscd is not running, "Can not open reader!" otherwise).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::cli {
+
+// Prints "Reader: <version>" and "Device ID: <ten hex digits>" ("N/A" for a firmware without
+// identity registers).
+int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err);
+
+// Each line is "APDU:hex" (any case; sent to the card) or "command" / "command:hex" (the raw
+// command code and its data, sent to the reader as a control request). Blanks in the hex are
+// ignored and "<CR>" stands for 0Dh. Each answer is printed as upper-case hex separated by
+// blanks; failures go to `err` and the remaining lines are still sent.
+int RunPcscSend(std::string_view readerName, const std::vector<std::string>& lines,
+                std::ostream& out, std::ostream& err);
+
+// The PC/SC reader names for the device list; empty when pcscd is not running.
+std::vector<std::string> ListPcscDeviceNames();
+
+}  // namespace tw::cli
