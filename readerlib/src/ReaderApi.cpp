@@ -251,7 +251,8 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
     } else {
       static constexpr std::uint8_t kVersion[] = {'v'};
       port->writeFrame(kVersion);
-      port->readAnswerFor(answer, 100);
+      // The family is not known yet: accept the swapped line ends of old firmware too.
+      port->readAnswerFor(answer, 100, {.swappedLineEnd = true});
       version = TextOf(answer);
     }
   }

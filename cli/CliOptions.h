@@ -1,0 +1,44 @@
+// Global options of tagwright-cli and the command words that follow them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tw::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoAnswer = 3;
+inline constexpr int kExitCannotOpen = 4;
+inline constexpr int kExitCannotInitialise = 5;
+
+inline constexpr const char* kDefaultSimulatedFamily = "Plenivox 1.1";
+
+struct CliOptions {
+  std::optional<std::string> port;            // --port PATH
+  std::optional<std::string> simulateFamily;  // --simulate [FAMILY]
+  std::optional<std::string> pcscReader;      // --pcsc [NAME] ("" = first listed reader)
+  std::optional<int> baudRate;                // --baud N (manual open)
+  std::optional<bool> binaryProtocol;         // --protocol ascii|binary (manual open)
+  bool fast = false;                          // --fast: scan with the "pr" probe
+  std::optional<std::uint8_t> station;        // --station ID
+  std::optional<std::uint32_t> timeoutMs;     // --timeout MS
+  bool trace = false;                         // --trace
+  bool help = false;
+  std::string command;                        // first word after the options
+  std::vector<std::string> arguments;         // words after the command
+};
+
+struct ParseResult {
+  CliOptions options;
+  std::string error;  // non-empty: a usage error to report
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& words);
+
+// Parses "12", "0x0C" or "0Ch"-free decimal/hex station and timeout values.
+std::optional<long> ParseNumber(const std::string& text);
+
+}  // namespace tw::cli

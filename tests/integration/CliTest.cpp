@@ -1,0 +1,117 @@
+// tagwright-cli and tagwright-sim as a user runs them: separate processes, real pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct CliRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::array<char, 4096> chunk{};
+    std::size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) text.append(chunk.data(), n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+CliRun RunCli(const std::string& arguments) {
+  const std::string out = ::testing::TempDir() + "cli_out.txt";
+  const std::string err = ::testing::TempDir() + "cli_err.txt";
+  const std::string command = std::string(TAGWRIGHT_CLI) + " " + arguments + " >" + out + " 2>" + err;
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+TEST(Cli, IdentifiesTheSimulatedReader) {
+  const CliRun run = RunCli("--simulate identify");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Reader: Plenivox 1.1\nDevice ID: ", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\nFamily: Plenivox\nProtocol: ascii\nBaud: 9600\n"), std::string::npos) << run.out;
+}
+
+TEST(Cli, SendsNamesAndRawCodesInBinaryFraming) {
+  const CliRun run = RunCli("--simulate 'Zwyn 2.1' --baud 115200 --protocol binary send version 'read register:0A' 'rp:0 A'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "5A 77 79 6E 20 32 2E 31\n01\n01\n");
+}
+
+struct ExitCase {
+  const char* arguments;
+  int exitCode;
+  const char* message;
+};
+
+TEST(Cli, ExitCodesAndMessages) {
+  const ExitCase cases[] = {
+      {"", 2, "Usage"},
+      {"--bogus identify", 2, "unknown option"},
+      {"--port /dev/null frobnicate", 2, "unknown command"},
+      {"--baud 9600 --simulate identify", 2, "--protocol"},
+      {"--port /dev/tagwright-missing identify", 4, "Can not open communication device!"},
+      {"--port lpt1 identify", 4, "Can not open communication device!"},
+      {"--simulate --timeout 100 send 'use tagit'", 3,
+       "No answer received within timeout. Increase timeout."},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunCli(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
+  }
+}
+
+TEST(Cli, HelpDocumentsEveryCommand) {
+  const CliRun run = RunCli("--help");
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* word : {"--port", "--simulate", "--baud", "--protocol", "--fast", "--station",
+                           "--timeout", "--trace", "identify", "stations", "send"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+// The stand-alone simulator serves two readers on a bus; the CLI finds both and warns.
+TEST(SimulatorTool, ServesABusThatTheCliScans) {
+  const std::string first = ::testing::TempDir() + "sim_first_line.txt";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string command = std::string(TAGWRIGHT_SIM) +
+                                " --family 'Plenivox 1.1' --protocol binary --baud 115200 --stations 1,2 --status-prefix >" + first;
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string path;
+  for (int i = 0; i < 200 && path.empty(); ++i) {
+    ::usleep(10000);
+    const std::string text = ReadFile(first);
+    if (text.find('\n') != std::string::npos) path = text.substr(0, text.find('\n'));
+  }
+  ASSERT_FALSE(path.empty());
+  const CliRun identify = RunCli("--port " + path + " identify");
+  EXPECT_EQ(identify.exitCode, 0) << identify.err;
+  EXPECT_NE(identify.out.find("Protocol: binary\nBaud: 115200\n"), std::string::npos) << identify.out;
+  EXPECT_NE(identify.err.find("Several readers answered"), std::string::npos) << identify.err;
+  // Station 2 alone, with the status byte the readers put in front of every answer.
+  const CliRun send = RunCli("--port " + path + " --station 2 send 'read register:0A'");
+  EXPECT_EQ(send.exitCode, 0) << send.err;
+  EXPECT_EQ(send.out, "[00] 02\n");
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+}
+
+}  // namespace
