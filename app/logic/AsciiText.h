@@ -28,4 +28,7 @@ constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string RemoveBlanks(std::string_view text);
 
+// EqualsIgnoreCase(RemoveBlanks(text), name) without building the copy.
+bool EqualsIgnoringBlanksAndCase(std::string_view text, std::string_view name);
+
 }  // namespace tw

@@ -22,7 +22,9 @@ class SettingsSection {
   // without a value token (a truncated last line) is dropped.
   static SettingsSection Parse(std::string_view body);
 
-  const std::vector<SettingsEntry>& Entries() const { return entries_; }
+  const std::vector<SettingsEntry>& Entries() const& { return entries_; }
+  // Parse(...).Entries() in a range-for must not refer into the destroyed section.
+  std::vector<SettingsEntry> Entries() && { return std::move(entries_); }
 
   // Value of the key, compared ignoring case. A key given twice yields its later value, as if
   // each line had been applied in turn.

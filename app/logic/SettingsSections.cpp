@@ -39,8 +39,11 @@ std::string SettingsSections::Store() const {
 
 void SettingsSections::Load(std::string_view settingsText) {
   const SettingsText text{std::string(settingsText)};
-  for (SettingsSectionOwner* owner : owners_) {
-    if (auto section = text.FindSection(owner->SectionName())) owner->LoadSection(*section);
+  std::array<std::string_view, kOrder.size()> names;
+  for (std::size_t i = 0; i < owners_.size(); ++i) names[i] = owners_[i]->SectionName();
+  auto sections = text.FindSections(names);
+  for (std::size_t i = 0; i < owners_.size(); ++i) {
+    if (sections[i]) owners_[i]->LoadSection(*sections[i]);
   }
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SettingsSection.h"
 
@@ -18,6 +20,10 @@ class SettingsText {
   // case ignored; the token after the first match is the section body. Section bodies are
   // tested too and simply do not match. Nothing when no token matches.
   std::optional<SettingsSection> FindSection(std::string_view name) const;
+
+  // FindSection for each name, in one pass over the text.
+  std::vector<std::optional<SettingsSection>> FindSections(
+      std::span<const std::string_view> names) const;
 
   const std::string& Text() const { return text_; }
 

@@ -3,6 +3,7 @@
 // with "Next" in the settings format, and the files written in the past rely on that.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -10,18 +11,17 @@ namespace tw {
 
 class TextTokenizer {
  public:
-  TextTokenizer(std::string_view text, std::string_view delimiters)
-      : text_(text), delimiters_(delimiters) {}
+  TextTokenizer(std::string_view text, std::string_view delimiters);
 
   // Skips leading delimiters, returns the characters up to the next delimiter or the end and
   // moves past that delimiter. Nothing once only delimiters are left.
   std::optional<std::string_view> Next();
 
  private:
-  bool IsDelimiter(char c) const { return delimiters_.find(c) != std::string_view::npos; }
+  bool IsDelimiter(char c) const { return delimiter_[static_cast<unsigned char>(c)]; }
 
   std::string_view text_;
-  std::string_view delimiters_;
+  std::array<bool, 256> delimiter_{};
   std::size_t position_ = 0;
 };
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AsciiText.h"
 #include "SettingsSection.h"
 #include "SettingsText.h"
+#include "TextTokenizer.h"
 
 namespace tw {
 namespace {
@@ -137,6 +141,44 @@ TEST(SettingsTextTest, ArbitraryBytesNeverCrashTheSearch) {
   const auto wiegand = settings.FindSection("Wiegand");
   ASSERT_TRUE(wiegand.has_value());
   EXPECT_EQ(wiegand->Decimal("Operation"), 2);
+}
+
+// The search for all sections at once against the plain search for one name at a time, on
+// texts built from header fragments, bodies and stray brackets.
+TEST(SettingsTextTest, OnePassSearchMatchesTheSearchForEachName) {
+  auto plainSearch = [](std::string_view text, std::string_view name) -> std::optional<Entries> {
+    TextTokenizer tokens(text, "[]");
+    while (auto token = tokens.Next()) {
+      if (EqualsIgnoreCase(RemoveBlanks(*token), name)) {
+        Entries entries;
+        for (const auto& e : SettingsSection::Parse(tokens.Next().value_or("")).Entries()) {
+          entries.emplace_back(e.key, e.value);
+        }
+        return entries;
+      }
+    }
+    return std::nullopt;
+  };
+  const std::string_view pieces[] = {"[", "]", "Register", "KSW", " k sw ", "\r\n", "\r\n",
+                                     "A = 1", "B=", "Terminal", "[KSW]", "x"};
+  const std::array<std::string_view, 3> names = {"Register", "KSW", "Terminal"};
+  std::uint32_t seed = 7;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int i = 0; i < 12; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    const auto all = SettingsText(text).FindSections(names);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      std::optional<Entries> got;
+      if (all[n]) {
+        got.emplace();
+        for (const auto& e : all[n]->Entries()) got->emplace_back(e.key, e.value);
+      }
+      ASSERT_EQ(got, plainSearch(text, names[n])) << names[n] << " in " << text;
+    }
+  }
 }
 
 }  // namespace
