@@ -4,15 +4,11 @@
 #include <cstdio>
 
 #include "TextUtil.h"
+#include "readerlib/ReaderApi.h"
 #include "terminal/CommandNames.h"
 
 namespace tw {
 namespace {
-
-bool IsTableName(std::string_view name) {
-  return std::any_of(kTerminalCommandNames.begin(), kTerminalCommandNames.end(),
-                     [name](std::string_view known) { return text::EqualsNoCase(known, name); });
-}
 
 // "<CR>" in any of its four case forms.
 void ReplaceCarriageReturnTokens(std::string& data, std::string_view replacement) {
@@ -84,7 +80,7 @@ ParsedLine ParseCommandLine(std::string_view line, const LineOptions& options) {
     data = text::RemoveCharacters(std::string_view(rest).substr(colon + 1), " ");
   }
 
-  const bool known = options.isKnownCommand ? options.isKnownCommand(parsed.command) : IsTableName(parsed.command);
+  const bool known = options.isKnownCommand ? options.isKnownCommand(parsed.command) : LookupCommand(parsed.command) != 0;
   if (!known) parsed.command = text::RemoveCharacters(parsed.command, " ");
 
   if (!options.binary) {

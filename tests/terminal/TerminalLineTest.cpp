@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "readerlib/ReaderApi.h"
+#include "terminal/CommandNames.h"
 #include "terminal/MacroEditRules.h"
 #include "terminal/SystemCommand.h"
 
@@ -153,6 +156,14 @@ TEST(ClassifyLine, FormsAndMacroKeys) {
   EXPECT_EQ(MacroCallKey("\"Te\"sts\""), "Tests");
   EXPECT_EQ(MacroCallKey("\""), "");
   EXPECT_EQ(MacroCallKey("select"), std::nullopt);
+}
+
+TEST(CommandNames, AllAreNamesOfTheLibraryTable) {
+  for (std::string_view name : kTerminalCommandNames) EXPECT_NE(LookupCommand(name), 0) << name;
+  for (std::string_view name : kCommandNamesTakingData) {
+    EXPECT_NE(std::find(kTerminalCommandNames.begin(), kTerminalCommandNames.end(), name), kTerminalCommandNames.end())
+        << name;
+  }
 }
 
 TEST(CompleteCommandName, OnlyNamesThatTakeData) {

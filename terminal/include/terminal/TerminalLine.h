@@ -25,7 +25,7 @@ struct LineOptions {
   bool hideRemarks = false;
   // Whether the reader knows the command name (IsCommandSupported). Known names keep their
   // inner blank, anything else loses all blanks ("r b" is the raw code "rb"). When unset, the
-  // names of the library's command table count as known.
+  // names of the library's command table count as known (LookupCommand).
   std::function<bool(std::string_view)> isKnownCommand;
 };
 
