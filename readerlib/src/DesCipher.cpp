@@ -115,6 +115,7 @@ constexpr auto NibbleTable(Map map) {
 template <typename Table>
 inline std::uint64_t ApplyNibbleTable(const Table& table, std::uint64_t in) {
   std::uint64_t out = 0;
+#pragma GCC unroll 16
   for (int position = 0; position < 16; ++position) {
     out |= table[position][(in >> (60 - 4 * position)) & 0xF];
   }
@@ -197,18 +198,23 @@ DesCipher::DesCipher(Key k1, Key k2, bool decrypt) : stages_(3) {
   std::copy_n(roundKeys_.begin(), kWordsPerStage, roundKeys_.begin() + 2 * kWordsPerStage);
 }
 
-DesCipher::~DesCipher() { SecureWipe(roundKeys_.data(), sizeof roundKeys_); }
+DesCipher::~DesCipher() {
+  SecureWipe(roundKeys_.data(), sizeof(std::uint32_t) * kWordsPerStage * stages_);
+}
 
 void DesCipher::Schedule(Key key, bool decrypt, int stage) {
   const std::uint64_t cd = ApplyNibbleTable(kChoice1Table, Load(key.data()));
   std::uint32_t c = static_cast<std::uint32_t>(cd >> 28);
   std::uint32_t d = static_cast<std::uint32_t>(cd) & kMask28;
   std::uint32_t* stageKeys = roundKeys_.data() + stage * kWordsPerStage;
+  // Unrolled, the rotations become shifts by constants.
+#pragma GCC unroll 16
   for (int round = 0; round < kRounds; ++round) {
     c = Rotate28(c, kKeyShifts[round]);
     d = Rotate28(d, kKeyShifts[round]);
     const std::uint64_t shifted = (std::uint64_t{c} << 28) | d;
     std::uint64_t words = 0;
+#pragma GCC unroll 8
     for (int slice = 0; slice < kChoice2Slices; ++slice) {
       words |= kChoice2Table[slice][(shifted >> (49 - 7 * slice)) & 0x7F];
     }
@@ -234,21 +240,6 @@ std::uint64_t DesCipher::Process(std::uint64_t block) const {
     std::swap(left, right);
   }
   return ApplyNibbleTable(kFinalTable, (std::uint64_t{left} << 32) | right);
-}
-
-std::uint64_t DesCipher::Load(const std::uint8_t* bytes) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) {
-    value = (value << 8) | bytes[i];
-  }
-  return value;
-}
-
-void DesCipher::Store(std::uint64_t block, std::uint8_t* bytes) {
-  for (int i = 7; i >= 0; --i) {
-    bytes[i] = static_cast<std::uint8_t>(block);
-    block >>= 8;
-  }
 }
 
 }  // namespace tw

@@ -22,8 +22,14 @@ public:
   // The block as a big-endian number: byte 0 is the most significant byte.
   [[nodiscard]] std::uint64_t Process(std::uint64_t block) const;
 
-  [[nodiscard]] static std::uint64_t Load(const std::uint8_t* bytes);
-  static void Store(std::uint64_t block, std::uint8_t* bytes);
+  [[nodiscard]] static std::uint64_t Load(const std::uint8_t* bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value = (value << 8) | bytes[i];
+    return value;
+  }
+  static void Store(std::uint64_t block, std::uint8_t* bytes) {
+    for (int i = 7; i >= 0; --i, block >>= 8) bytes[i] = static_cast<std::uint8_t>(block);
+  }
 
 private:
   static constexpr int kRounds = 16;
@@ -33,8 +39,9 @@ private:
   // Writes one stage of round keys in the order they are applied.
   void Schedule(Key key, bool decrypt, int stage);
 
-  // Up to three stages of round keys, laid out for Process.
-  std::array<std::uint32_t, 3 * kWordsPerStage> roundKeys_{};
+  // Up to three stages of round keys, laid out for Process. Only the first stages_ stages are
+  // written and read, so the rest is left uninitialised.
+  std::array<std::uint32_t, 3 * kWordsPerStage> roundKeys_;
   int stages_ = 0;
 };
 
