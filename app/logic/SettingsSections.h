@@ -29,6 +29,7 @@ class SettingsSections {
   // Puts the empty placeholder back into the owner's slot, if the owner holds one.
   void Detach(const SettingsSectionOwner& owner);
 
+  // index < kOrder.size()
   const SettingsSectionOwner& OwnerAt(std::size_t index) const { return *owners_[index]; }
 
   // The complete file content.
