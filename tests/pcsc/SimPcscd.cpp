@@ -75,6 +75,17 @@ std::vector<std::string> WithEnvironment(const std::vector<std::string>& additio
   _exit(127);
 }
 
+// A sanitizer build of the driver needs its runtimes preloaded into pcscd; the build writes
+// them next to the driver.
+std::vector<std::string> PcscdEnvironment() {
+  const std::string preloadFile =
+      std::filesystem::path(TW_PCSC_DRIVER).parent_path() / "pcscd-preload";
+  std::string preload;
+  std::ifstream file(preloadFile);
+  if (!file || !std::getline(file, preload) || preload.empty()) return {};
+  return {"LD_PRELOAD=" + preload, "ASAN_OPTIONS=detect_leaks=0"};
+}
+
 }  // namespace
 
 std::string ReaderNameOf(SimReader reader) {
@@ -186,7 +197,7 @@ bool SimPcscd::Start() {
     return false;
   }
   StringVector argv({TW_PCSCD, "--foreground", "--debug", "--apdu", "-c", folder_ + "/reader.conf"});
-  StringVector envp(WithEnvironment({}));
+  StringVector envp(WithEnvironment(PcscdEnvironment()));
   const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) ExecChild(argv, envp, nullFd, logFd, parent);
