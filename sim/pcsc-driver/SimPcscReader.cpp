@@ -1,8 +1,10 @@
 #include "SimPcscReader.h"
 
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
 
 #include "EscapeMessage.h"
 #include "sim/ReaderModel.h"
@@ -171,13 +173,14 @@ void SimPcscReader::RecordRequest(const std::string& what,
   if (statePath_.empty()) return;
   const std::string path = statePath_ + ".last";
   const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return;
-    file << what << ' ' << Hex(bytes) << '\n';
-    if (!file) return;
-  }
-  std::rename(temporary.c_str(), path.c_str());
+  const std::string line = what + ' ' + Hex(bytes) + '\n';
+  // pcscd runs as root: never write through a link someone planted beside the state file.
+  unlink(temporary.c_str());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(fd);
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
 }
 
 }  // namespace tw::sim::pcsc

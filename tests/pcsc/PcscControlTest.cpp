@@ -1,6 +1,8 @@
 // Reader commands as control requests through the real pcscd to the simulated driver.
+#include <unistd.h>
 #include <winscard.h>
 
+#include <fstream>
 #include <ostream>
 
 #include "PcscFixture.h"
@@ -108,6 +110,23 @@ TEST_F(PcscdTest, AnswerLongerThanTheCallersBufferIsRefusedWithoutOverrun) {
     EXPECT_EQ(connection.PcscControl("v", {}, exact, length), SCARD_S_SUCCESS);
     EXPECT_EQ(length, 8u);
   }
+}
+
+TEST_F(PcscdTest, DriverNeverWritesThroughAPlantedLink) {
+  // pcscd runs as root; a link beside the state file must not redirect its writes.
+  const std::string victim = pcscd_.Folder() + "/victim";
+  { std::ofstream(victim) << "untouched\n"; }
+  const std::string last = pcscd_.Folder() + "/kro.state.last";
+  ASSERT_EQ(symlink(victim.c_str(), (last + ".tmp").c_str()), 0);
+
+  PcscConnection connection;
+  Connect(connection, SimReader::Kro);
+  EXPECT_EQ(connection.PcscReadVersion(), "Zwyn 2.1");
+  std::ifstream file(victim);
+  std::string text;
+  std::getline(file, text);
+  EXPECT_EQ(text, "untouched");
+  EXPECT_EQ(pcscd_.LastRequest(SimReader::Kro), "control 42000804 76");
 }
 
 TEST_F(PcscdTest, ReaderModeRequestTakesZeroAndOne) {

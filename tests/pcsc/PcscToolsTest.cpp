@@ -1,5 +1,6 @@
 // Third-party PC/SC clients and the pcsc-sim script.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -32,6 +33,10 @@ TEST_F(PcscdTest, PcscToolsSeeTheReadersAndTalkToTheCard) {
 TEST(PcscSimScript, StartsSwitchesTheCardAndStops) {
   SimPcscd folder;  // only its folder and environment: the script runs pcscd here
   ASSERT_TRUE(folder.Error().empty()) << folder.Error();
+  struct StopAtEnd {
+    const SimPcscd& folder;
+    ~StopAtEnd() { folder.Script({"stop"}); }
+  } stopAtEnd{folder};
   ProgramResult start = folder.Script({"start"});
   ASSERT_EQ(start.exitCode, 0) << start.output;
   const pid_t pid = static_cast<pid_t>(std::stol(start.output));
@@ -59,7 +64,15 @@ TEST(PcscSimScript, StartsSwitchesTheCardAndStops) {
     EXPECT_EQ(state, "Z");
   }
   EXPECT_TRUE(ListPcscReaders().empty());
-  if (HasFailure()) folder.Script({"stop"});
+}
+
+TEST(PcscSimScript, RefusesAFolderOthersCanWrite) {
+  SimPcscd folder;
+  ASSERT_TRUE(folder.Error().empty()) << folder.Error();
+  ASSERT_EQ(chmod(folder.Folder().c_str(), 0777), 0);
+  const ProgramResult conf = folder.Script({"conf"});
+  EXPECT_NE(conf.exitCode, 0);
+  EXPECT_TRUE(Contains(conf.output, "writable by others")) << conf.output;
 }
 
 }  // namespace
