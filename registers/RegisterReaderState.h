@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-namespace tw {
+#include "readerlib/Pcsc.h"  // device types
 
-inline constexpr int kDeviceSerial = 0;
-inline constexpr int kDeviceMakerPcsc = 1;
-inline constexpr int kDeviceOtherPcsc = 2;
+namespace tw {
 
 struct RegisterReaderState {
   bool open = false;

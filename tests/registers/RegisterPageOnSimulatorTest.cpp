@@ -28,14 +28,14 @@ class RegisterPageOnSimulator : public ::testing::Test {
   // which is what tells the library to split them off.
   void Start(const std::string& version, bool binary, int baud, std::uint8_t station,
              bool statusPrefix = false) {
-    sim::ReaderSpec spec;
-    spec.version = version;
-    spec.binary = binary;
-    spec.baudRate = baud;
-    spec.stationId = station;
-    spec.statusPrefix = statusPrefix;
+    sim::ReaderSpec module;
+    module.version = version;
+    module.binary = binary;
+    module.baudRate = baud;
+    module.stationId = station;
+    module.statusPrefix = statusPrefix;
     sim::BusOptions options;
-    options.readers = {spec};
+    options.readers = {module};
     simulator_ = std::make_unique<sim::PtySimulator>(options);
     ASSERT_TRUE(simulator_->start());
     if (statusPrefix) {

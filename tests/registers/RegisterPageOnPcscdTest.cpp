@@ -1,0 +1,68 @@
+// The register page against the simulated PC/SC readers, through the real pcscd.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "PcscRegisterConnection.h"
+#include "RegisterPageLogic.h"
+#include "SimPcscd.h"
+
+namespace tw {
+namespace {
+
+using test::SimReader;
+
+struct PcscCase {
+  SimReader reader;
+  int deviceType;
+  int family;
+  const char* lastWrite;  // the driver's record of the final "wp"
+};
+
+void PrintTo(const PcscCase& c, std::ostream* os) { *os << test::ReaderNameOf(c.reader); }
+
+class RegisterPageOnPcscd : public ::testing::TestWithParam<PcscCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pcscd_.Start()) << pcscd_.Error(); }
+
+  test::SimPcscd pcscd_;
+};
+
+TEST_P(RegisterPageOnPcscd, FactoryValuesAreWrittenWithWpAndReadBackWithRp) {
+  const PcscCase& c = GetParam();
+  PcscConnection connection;
+  ASSERT_EQ(connection.PcscConnect(test::ReaderNameOf(c.reader)), PcscOpenResult::Connected);
+  const int family = PcscFamilyCode(connection.PcscReadVersion());
+  ASSERT_EQ(family, c.family);
+  PcscRegisterConnection registers(connection);
+  const RegisterReaderState state{true, family, c.deviceType, false, 0};
+
+  RegisterPageLogic page;
+  page.Update(state, &registers);
+  page.OnPageShown(true);
+  EXPECT_EQ(page.StatusText(), "active: USB");
+  EXPECT_EQ(page.SlotText(0), "01");  // Station ID
+  EXPECT_EQ(page.SlotText(5), "23");  // Type B Framing
+  EXPECT_EQ(page.Values().operationMode[0], 0xFF);
+
+  page.SetDefaults();
+  page.OnRegisterEditChanged(0, "07");
+  const RegisterValues written = page.Values();
+  EXPECT_EQ(written.registers[0][1], 0x06) << "USB readers default to 460800 baud";
+  EXPECT_EQ(written.protocol[0], 0x4A);
+  page.WriteRegisters(registers);
+  EXPECT_EQ(pcscd_.LastRequest(c.reader), c.lastWrite);
+
+  RegisterPageLogic reread;
+  reread.Update(state, &registers);
+  EXPECT_EQ(reread.Values(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothKinds, RegisterPageOnPcscd,
+    ::testing::Values(PcscCase{SimReader::Kro, kDeviceMakerPcsc, 7, "control 42000804 77703A0EFF"},
+                      PcscCase{SimReader::Neutral, kDeviceOtherPcsc, 9,
+                               "control 42000C1C 6B050000000000000000A077700EFF"}));
+
+}  // namespace
+}  // namespace tw
