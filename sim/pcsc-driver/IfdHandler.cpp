@@ -141,10 +141,13 @@ TW_EXPORT RESPONSECODE IFDHSetProtocolParameters(DWORD Lun, DWORD Protocol, UCHA
 
 TW_EXPORT RESPONSECODE IFDHPowerICC(DWORD Lun, DWORD Action, PUCHAR Atr, PDWORD AtrLength) {
   return Guarded([&]() -> RESPONSECODE {
-    const auto reader = Find(Lun);
-    if (!reader) return IFD_NO_SUCH_DEVICE;
-    const DriverAnswer answer = reader->Power(Action);
     if (AtrLength == nullptr) return IFD_COMMUNICATION_ERROR;
+    const auto reader = Find(Lun);
+    if (!reader) {
+      *AtrLength = 0;
+      return IFD_NO_SUCH_DEVICE;
+    }
+    const DriverAnswer answer = reader->Power(Action);
     DWORD length = 0;
     if (answer.code == IFD_SUCCESS) {
       const RESPONSECODE rv =
