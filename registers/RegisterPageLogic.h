@@ -44,6 +44,9 @@ class RegisterPageLogic : public RegisterEditTarget {
   };
 
   RegisterPageLogic();
+  // The Edit Register window keeps a pointer to the page it writes into.
+  RegisterPageLogic(const RegisterPageLogic&) = delete;
+  RegisterPageLogic& operator=(const RegisterPageLogic&) = delete;
 
   // The Edit Register window this page drives; may stay unset.
   void AttachEditRegister(EditRegisterLogic* window) { editRegister_ = window; }
@@ -54,7 +57,7 @@ class RegisterPageLogic : public RegisterEditTarget {
   // ---- Operations for the application -------------------------------------------------------
 
   // After every open and close. When open, reads every register of the family through the
-  // connection (null: the values stay zero).
+  // connection (null: nothing is read); when closed, empties the page.
   void Update(const RegisterReaderState& state, RegisterConnection* connection);
 
   // Set Factory Defaults: the family's factory values, PC/SC ones on PC/SC devices. Nothing is
