@@ -234,6 +234,7 @@ void PtyServer::serve() {
     }
     enqueue(bus_.poll(now), lineBaud());
   }
+  running_.store(false);
 }
 
 }  // namespace tw::sim

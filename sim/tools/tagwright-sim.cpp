@@ -173,6 +173,14 @@ int main(int argc, char** argv) {
       simulator.reader(i).placeCard(tw::sim::Card::classic(*options->card, tw::sim::Card::factoryKey()));
     }
   }
+  const int requested = options->bus.readers.front().baudRate;
+  if (simulator.reader(0).baudRate() != requested) {
+    std::cerr << "tagwright-sim: this firmware cannot run at " << requested << " Bd, serving at "
+              << simulator.reader(0).baudRate() << " Bd\n";
+  }
+  if (options->bus.readers.front().binary && !simulator.reader(0).binaryFraming()) {
+    std::cerr << "tagwright-sim: this firmware speaks ASCII framing only\n";
+  }
   std::cout << simulator.slavePath() << std::endl;
 
   int received = 0;

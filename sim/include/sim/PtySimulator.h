@@ -18,8 +18,9 @@ class PtyServer;
 // serial port; its line settings (the baud rate) are read from the terminal, and a reader only
 // hears and answers at its own rate.
 //
-// All members may be called from any thread. reader() hands out a model that is safe to use
-// while the simulator runs (each of its calls is atomic).
+// start() and stop() belong to the thread that owns the simulator; the test hooks, reader()
+// and the model it hands out may be used from any thread while the simulator runs (each model
+// call is atomic).
 class PtySimulator {
  public:
   explicit PtySimulator(BusOptions options);
