@@ -61,7 +61,7 @@ class ReaderModel {
   void setContinuousInterval(std::chrono::milliseconds interval);
 
   // ---- identity and running settings ------------------------------------------------------
-  const std::string& version() const;   // the version text of the spec
+  const std::string& version() const;   // the text it answers to "v"
   int familyCode() const;               // register layout code 0..11 of the version text
   std::uint8_t stationId() const;       // running station ID (binary address)
   int baudRate() const;                 // running line rate
