@@ -86,34 +86,41 @@ void SerialLine::close() {
   ::close(fd_);
   fd_ = -1;
   hungUp_ = false;
+  inputBegin_ = inputEnd_ = 0;
+}
+
+std::optional<std::uint8_t> SerialLine::takeBuffered() {
+  if (inputBegin_ == inputEnd_) return std::nullopt;
+  return input_[inputBegin_++];
 }
 
 std::optional<std::uint8_t> SerialLine::readByte(int waitMs) {
+  if (auto byte = takeBuffered()) return byte;
   if (fd_ < 0 || hungUp_) return std::nullopt;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
   for (;;) {
-    std::uint8_t byte = 0;
-    const ssize_t n = ::read(fd_, &byte, 1);
-    if (n == 1) return byte;
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      // read() gives 0 or EIO once the other side is gone; poll tells a quiet line apart.
-      pollfd probe{fd_, POLLIN, 0};
-      if (n < 0 || (::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
-        hungUp_ = true;
-        return std::nullopt;
-      }
-    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return std::nullopt;
     pollfd pfd{fd_, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) return std::nullopt;
-    if (ready > 0 && !(pfd.revents & POLLIN) && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      hungUp_ = true;
+    const int ready = ::poll(&pfd, 1, static_cast<int>(left > 0 ? left : 0));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
       return std::nullopt;
     }
+    if (ready == 0) return std::nullopt;  // quiet for the whole wait
+    if (pfd.revents & POLLIN) {
+      const ssize_t n = ::read(fd_, input_.data(), input_.size());
+      if (n > 0) {
+        inputBegin_ = 0;
+        inputEnd_ = static_cast<std::size_t>(n);
+        return takeBuffered();
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    }
+    // read() gives 0 or EIO once the other side is gone: a vanished reader, not a quiet line.
+    hungUp_ = true;
+    return std::nullopt;
   }
 }
 
@@ -142,6 +149,7 @@ int SerialLine::write(std::span<const std::uint8_t> bytes) {
 }
 
 void SerialLine::purge() {
+  inputBegin_ = inputEnd_ = 0;
   if (fd_ >= 0) ::tcflush(fd_, TCIOFLUSH);
 }
 

@@ -1,6 +1,8 @@
 // A serial device opened for one reader line: 8N1, raw, no handshake, exclusive.
 #pragma once
 
+#include <array>
+
 #include "ByteLine.h"
 
 namespace tw {
@@ -28,8 +30,16 @@ class SerialLine final : public ByteLine {
  private:
   void setModemLine(int line, bool on);
 
+  std::optional<std::uint8_t> takeBuffered();
+
   int fd_ = -1;
   bool hungUp_ = false;
+  // Bytes already taken from the device but not yet handed out. Taking everything that is
+  // waiting in one system call hands each byte over as soon as it is there, as single-byte
+  // reads would, at a fraction of the cost.
+  std::array<std::uint8_t, 256> input_{};
+  std::size_t inputBegin_ = 0;
+  std::size_t inputEnd_ = 0;
 };
 
 }  // namespace tw
