@@ -1,8 +1,8 @@
 // Third-party PC/SC clients and the pcsc-sim script.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
-
-#include <fstream>
+#include <sys/wait.h>
 
 #include "PcscFixture.h"
 
@@ -31,15 +31,22 @@ TEST_F(PcscdTest, PcscToolsSeeTheReadersAndTalkToTheCard) {
 }
 
 TEST(PcscSimScript, StartsSwitchesTheCardAndStops) {
+  // The script leaves pcscd behind as an orphan; as its subreaper this process collects it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   SimPcscd folder;  // only its folder and environment: the script runs pcscd here
   ASSERT_TRUE(folder.Error().empty()) << folder.Error();
+  pid_t pid = -1;
   struct StopAtEnd {
     const SimPcscd& folder;
-    ~StopAtEnd() { folder.Script({"stop"}); }
-  } stopAtEnd{folder};
+    const pid_t& pid;
+    ~StopAtEnd() {
+      folder.Script({"stop"});
+      if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+  } stopAtEnd{folder, pid};
   ProgramResult start = folder.Script({"start"});
   ASSERT_EQ(start.exitCode, 0) << start.output;
-  const pid_t pid = static_cast<pid_t>(std::stol(start.output));
+  pid = static_cast<pid_t>(std::stol(start.output));
   ASSERT_GT(pid, 0);
 
   ProgramResult again = folder.Script({"start"});
@@ -57,12 +64,11 @@ TEST(PcscSimScript, StartsSwitchesTheCardAndStops) {
 
   ProgramResult stop = folder.Script({"stop"});
   EXPECT_EQ(stop.exitCode, 0) << stop.output;
-  // Stopped means gone or at most waiting to be reaped.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidField, name, state;
-  if (stat >> pidField >> name >> state) {
-    EXPECT_EQ(state, "Z");
-  }
+  // stop returns once pcscd has exited: it only waits to be reaped.
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), pid);
+  EXPECT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+  pid = -1;
   EXPECT_TRUE(ListPcscReaders().empty());
 }
 
