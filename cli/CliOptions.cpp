@@ -91,6 +91,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
       }
     } else if (word == "--trace") {
       o.trace = true;
+    } else if (word == "--log-rtf") {
+      if (auto v = valueOf(word)) o.logRtf = *v;
     } else {
       result.error = "unknown option " + word;
     }

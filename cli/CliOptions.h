@@ -26,6 +26,7 @@ struct CliOptions {
   std::optional<std::uint8_t> station;        // --station ID
   std::optional<std::uint32_t> timeoutMs;     // --timeout MS
   bool trace = false;                         // --trace
+  std::optional<std::string> logRtf;          // --log-rtf FILE: the log document, saved at the end
   bool help = false;
   std::string command;                        // first word after the options
   std::vector<std::string> arguments;         // words after the command

@@ -1,10 +1,18 @@
 #include "CliSession.h"
 
+#include <chrono>
 #include <ostream>
+#include <thread>
 
+#include "FamilyCode.h"
 #include "sim/PtySimulator.h"
 
 namespace tw::cli {
+
+namespace {
+// A reader needs this long after a reset before it listens again.
+constexpr std::chrono::milliseconds kResetWait{350};
+}  // namespace
 
 CliSession::CliSession() = default;
 CliSession::~CliSession() { close(); }
@@ -22,6 +30,7 @@ std::uint8_t ChooseStation(ReaderPort* port, std::ostream& err) {
 }
 
 int CliSession::open(const CliOptions& options, std::ostream& err) {
+  options_ = options;
   if (options.timeoutMs) SetTimeout(nullptr, *options.timeoutMs);
 
   if (options.simulateFamily) {
@@ -43,29 +52,32 @@ int CliSession::open(const CliOptions& options, std::ostream& err) {
     err << "Name a device with --port PATH, or use --simulate.\n";
     return kExitUsage;
   }
+  return connect(options.baudRate.has_value(), options.station, err);
+}
 
-  if (options.baudRate) {
+int CliSession::connect(bool manual, std::optional<std::uint8_t> station, std::ostream& err) {
+  if (manual) {
     PortSettings settings;
-    settings.baudRate = *options.baudRate;
-    settings.binaryProtocol = *options.binaryProtocol ? 1 : 0;
+    settings.baudRate = *options_.baudRate;
+    settings.binaryProtocol = *options_.binaryProtocol ? 1 : 0;
     port_ = OpenReaderPort(devicePath_, 0, settings);
   } else {
-    port_ = OpenReaderPort(devicePath_, options.fast ? kScanUserPortProbe : kScanStationQuery, {});
+    port_ = OpenReaderPort(devicePath_, options_.fast ? kScanUserPortProbe : kScanStationQuery, {});
   }
   if (!port_) {
     err << "Can not open communication device!\n";
     return kExitCannotOpen;
   }
 
-  std::uint8_t station = kBroadcastStation;
-  if (options.station) {
+  std::uint8_t chosen = kBroadcastStation;
+  if (station) {
     // The scan's broadcast probe may have left other readers' answers on the line.
     FlushPort(port_);
-    station = *options.station;
+    chosen = *station;
   } else {
-    station = ChooseStation(port_, err);
+    chosen = ChooseStation(port_, err);
   }
-  reader_ = IdentifyReader(port_, station, 0);
+  reader_ = IdentifyReader(port_, chosen, 0);
   if (!reader_) {
     err << "Can not initialize reader!\n";
     ClosePort(port_);
@@ -73,15 +85,38 @@ int CliSession::open(const CliOptions& options, std::ostream& err) {
     return kExitCannotInitialise;
   }
   ResyncReader(reader_);
-  if (options.trace) SetDebugTrace(reader_, 1);
+  // The trace feeds the session's log; it reaches stderr only with --trace.
+  SetDebugTrace(reader_, 1);
   return kExitOk;
 }
 
-void CliSession::close() {
+int CliSession::resetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err) {
+  closeReader(true);
+  if (devicePath_.empty()) {
+    err << "Can not open communication device!\n";
+    return kExitCannotOpen;
+  }
+  return connect(false, station ? station : options_.station, err);
+}
+
+void CliSession::closeReader(bool reset) {
+  if (reset && reader_) {
+    // A firmware the program does not know may not spell "reset"; "x" is its raw code.
+    if (FamilyCodeFromVersion(GetFirmwareVersion(reader_)) != kFamilyUnknown) {
+      ResetReader(reader_);
+    } else {
+      SendCommand(reader_, "x", TextData(""));
+    }
+    std::this_thread::sleep_for(kResetWait);
+  }
   ReleaseReader(reader_);
   reader_ = nullptr;
   ClosePort(port_);
   port_ = nullptr;
+}
+
+void CliSession::close() {
+  closeReader(false);
   simulator_.reset();
 }
 

@@ -2,8 +2,10 @@
 // pseudo-terminal, opened, addressed and identified the way the desktop program does it.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CliOptions.h"
@@ -24,13 +26,28 @@ class CliSession {
 
   // Opens and identifies; on failure reports on `err` and returns the exit code (else kExitOk).
   int open(const CliOptions& options, std::ostream& err);
+  // Releases the reader and the line without resetting the reader; ends the simulator.
   void close();
+
+  // Reset and reconnect, as after Apply Settings and for a typed "x": resets the reader, waits
+  // for it to restart, closes the line and opens it again with an automatic scan (the reader
+  // may now run another rate or framing). The station is `station` when given, else the one
+  // chosen at the first open (--station), else found by a station scan. On failure the
+  // session is closed and the exit code returned.
+  int resetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err);
 
   ReaderPort* port() const { return port_; }
   Reader* reader() const { return reader_; }
   const std::string& devicePath() const { return devicePath_; }
+  bool isOpen() const { return reader_ != nullptr; }
+  // The --station the session was opened with.
+  std::optional<std::uint8_t> requestedStation() const { return options_.station; }
 
  private:
+  int connect(bool manual, std::optional<std::uint8_t> station, std::ostream& err);
+  void closeReader(bool reset);
+
+  CliOptions options_;
   std::unique_ptr<sim::PtySimulator> simulator_;
   std::string devicePath_;
   ReaderPort* port_ = nullptr;

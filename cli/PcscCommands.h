@@ -10,18 +10,25 @@
 #include <string_view>
 #include <vector>
 
+#include "TerminalCommands.h"
+
 namespace tw::cli {
 
 // Prints "Reader: <version>" and "Device ID: <ten hex digits>" ("N/A" for a firmware without
 // identity registers).
 int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err);
 
-// Each line is "APDU:hex" (any case; sent to the card) or "command" / "command:hex" (the raw
-// command code and its data, sent to the reader as a control request). Blanks in the hex are
-// ignored and "<CR>" stands for 0Dh. Each answer is printed as upper-case hex separated by
+// Each line is a Terminal line: "APDU:hex" (any case; sent to the card) or "command" /
+// "command:hex" (the raw command code, blanks removed, and its data, sent to the reader as a
+// control request), with remarks, "<CR>" for 0Dh and the "::" system commands; "x" alone
+// resets and reconnects the reader. Each answer is printed as upper-case hex separated by
 // blanks; failures go to `err` and the remaining lines are still sent.
 int RunPcscSend(std::string_view readerName, const std::vector<std::string>& lines,
                 std::ostream& out, std::ostream& err);
+
+// send or macro (see TerminalCommands.h) on a PC/SC reader, logging into `log`.
+int RunPcscTerminal(std::string_view readerName, const TerminalRequest& request,
+                    LogDocument& log, std::ostream& out, std::ostream& err);
 
 // The PC/SC reader names for the device list; empty when pcscd is not running.
 std::vector<std::string> ListPcscDeviceNames();

@@ -7,12 +7,16 @@
 #include "CliSession.h"
 #include "DesCommand.h"
 #include "PcscCommands.h"
+#include "RegistersCommand.h"
 #include "SerialCommands.h"
+#include "SerialTerminalLink.h"
+#include "TerminalCommands.h"
 #include "readerlib/PortList.h"
+#include "terminal/LogDocument.h"
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: tagwright-cli [DEVICE] [OPEN OPTIONS] COMMAND [ARGUMENTS]
+constexpr const char* kUsage = R"usage(Usage: tagwright-cli [DEVICE] [OPEN OPTIONS] COMMAND [ARGUMENTS]
 
 Device (name one):
   --port PATH            serial device, e.g. /dev/ttyUSB0 (or COMn = /dev/ttyS(n-1))
@@ -29,23 +33,61 @@ Open options:
                          ASCII uses broadcast, binary scans and takes the only (or first) reader
   --timeout MS           answer timeout in milliseconds (default 300)
   --trace                byte trace of every exchange on stderr
+  --log-rtf FILE         save the session's log at the end, as the Terminal shows it (RTF:
+                         commands as byte trace, answers, status bytes, timing, errors)
 
 Commands:
   identify               print "Reader:", "Device ID:", "Family:", "Protocol:", "Baud:"
   stations               list the station IDs that answer on the line
-  send LINE...           send each LINE, "command" or "command:hexdata"; a command is a name
-                         such as "read register" or a raw code such as rb; prints each answer
-                         (ASCII text, or hex bytes, "[SS] " first when the reader sends a
-                         status byte)
+  send [--macro-file PATH] LINE...
+                         run each LINE as the Terminal does and print each answer (ASCII
+                         text, or hex bytes, "[SS] " first when the reader sends a status
+                         byte). A LINE is "command" or "command:hexdata" (a name such as
+                         "read register" or a raw code such as rb; blanks in the data are
+                         ignored, "<CR>" is a carriage return), "(remark)" anywhere is
+                         logged and not sent, "x" or "reset" alone resets and reopens the
+                         reader, "\"Folder:Name\"" runs a macro, and system commands:
+                           ::sleep MS        wait
+                           ::msg TEXT        print TEXT
+                           ::logview FILE    append the log as text and a date line to FILE
+                           ::clearview       empty the log
+  macro NAME [--macro-file PATH] [--loop N]
+                         run the macro NAME ("Folder:Name") of the macro file (default
+                         Tagwright.mac in the working directory) as the Terminal does;
+                         --loop N runs it N times over, 0 until Ctrl+C
+  registers [list]       every register: tab, slot, label, address, value, default; the
+                         protocol bits with their labels; the card types
+  registers set NAME=HEX... [--high-baud]
+                         NAME is a label ("Station ID", "Baud Rate"), "Prot. 1".."Prot. 4",
+                         "Operation Mode", an address such as 0C, or a protocol bit label
+                         ("Protocol": 1 binary, 0 ASCII). Writes every register, resets the
+                         reader and reopens it with a scan, as Apply Settings does; a baud
+                         rate above 115200 needs --high-baud. Prints the new line settings.
+  registers defaults [--high-baud]
+                         write the family's factory values the same way
+  registers save FILE    write the [Register] section of a settings file (other sections
+                         of an existing FILE are kept)
+  registers load FILE [--high-baud]
+                         read the [Register] section of FILE and write it as set does
   list                   every serial port and PC/SC reader that could be opened now
   des [--ecb] [--decrypt] KEY DATA
                          DES (16 hex digit KEY) or two-key triple DES (32 digits), CBC with a
                          zero initial vector unless --ecb; shorter keys are left-padded with 0,
                          DATA right-padded with 0 to whole blocks; prints upper-case hex
 
+Examples:
+  tagwright-cli --simulate send "(check)version" "read register:0A" "::msg done"
+  tagwright-cli --port /dev/ttyUSB0 --log-rtf run.rtf macro "Tests:Read" --loop 10
+  tagwright-cli --simulate "Zwyn 2.0" registers set "Station ID=02" "Baud Rate=04" Protocol=1
+
 Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!",
             5 "Can not initialize reader!"
-)";
+)usage";
+
+int Fail(const std::string& message) {
+  std::cerr << "tagwright-cli: " << message << "\n\n" << kUsage;
+  return tw::cli::kExitUsage;
+}
 
 }  // namespace
 
@@ -53,10 +95,7 @@ int main(int argc, char** argv) {
   using namespace tw::cli;
   const std::vector<std::string> words(argv + 1, argv + argc);
   const ParseResult parsed = ParseCommandLine(words);
-  if (!parsed.error.empty()) {
-    std::cerr << "tagwright-cli: " << parsed.error << "\n\n" << kUsage;
-    return kExitUsage;
-  }
+  if (!parsed.error.empty()) return Fail(parsed.error);
   const CliOptions& options = parsed.options;
   if (options.help || options.command == "help") {
     std::cout << kUsage;
@@ -68,31 +107,60 @@ int main(int argc, char** argv) {
   }
 
   const std::string& command = options.command;
+  const bool readerCommand = command == "identify" || command == "stations" || command == "send" ||
+                             command == "macro" || command == "registers";
+  if (!readerCommand && command != "des" && command != "list") return Fail("unknown command " + command);
+  if (!readerCommand && options.logRtf) return Fail("--log-rtf is for commands that talk to a reader");
   if (command == "des") return RunDesCommand(options.arguments, std::cout, std::cerr);
   if (command == "list") {
     for (const auto& port : tw::ListSerialPorts()) std::cout << port << '\n';
     for (const auto& reader : ListPcscDeviceNames()) std::cout << reader << '\n';
     return kExitOk;
   }
-  if (command != "identify" && command != "stations" && command != "send") {
-    std::cerr << "tagwright-cli: unknown command " << command << "\n\n" << kUsage;
-    return kExitUsage;
-  }
-  if (command == "send" && options.arguments.empty()) {
-    std::cerr << "tagwright-cli: send needs at least one LINE\n";
-    return kExitUsage;
+
+  // Arguments are checked before any device is touched.
+  TerminalRequestParse terminal;
+  RegistersRequestParse registers;
+  if (command == "send" || command == "macro") {
+    terminal = ParseTerminalRequest(command, options.arguments);
+    if (!terminal.error.empty()) return Fail(terminal.error);
+  } else if (command == "registers") {
+    registers = ParseRegistersRequest(options.arguments);
+    if (!registers.error.empty()) return Fail(registers.error);
+  } else if (!options.arguments.empty()) {
+    return Fail(command + " takes no arguments");
   }
 
+  tw::LogDocument log;
+  int result = kExitOk;
   if (options.pcscReader) {
-    if (command == "identify") return RunPcscIdentify(*options.pcscReader, std::cout, std::cerr);
-    if (command == "send") return RunPcscSend(*options.pcscReader, options.arguments, std::cout, std::cerr);
-    std::cerr << "tagwright-cli: " << command << " is for serial readers\n";
-    return kExitUsage;
+    if (command == "identify") {
+      result = RunPcscIdentify(*options.pcscReader, std::cout, std::cerr);
+    } else if (command == "send" || command == "macro") {
+      result = RunPcscTerminal(*options.pcscReader, terminal.request, log, std::cout, std::cerr);
+    } else {
+      std::cerr << "tagwright-cli: " << command << " is for serial readers\n";
+      return kExitUsage;
+    }
+  } else {
+    CliSession session;
+    if (command == "registers") {
+      result = RunRegisters(options, registers.request, session, log, std::cout, std::cerr);
+    } else if (const int opened = session.open(options, std::cerr); opened != kExitOk) {
+      result = opened;
+    } else if (command == "identify") {
+      result = RunIdentify(session, std::cout);
+    } else if (command == "stations") {
+      result = RunStations(session, std::cout);
+    } else {
+      SerialTerminalLink link(session, options.trace, std::cerr);
+      result = RunTerminal(link, terminal.request, log, std::cout, std::cerr);
+    }
   }
 
-  CliSession session;
-  if (const int opened = session.open(options, std::cerr); opened != kExitOk) return opened;
-  if (command == "identify") return RunIdentify(session, std::cout);
-  if (command == "stations") return RunStations(session, std::cout);
-  return RunSend(session, options.arguments, std::cout, std::cerr);
+  if (options.logRtf && !log.SaveRtf(*options.logRtf)) {
+    std::cerr << "tagwright-cli: cannot write the log to " << *options.logRtf << '\n';
+    if (result == kExitOk) result = kExitUsage;
+  }
+  return result;
 }

@@ -1,0 +1,46 @@
+// The Terminal's exchanges with a PC/SC reader: "APDU" lines go to the card, anything else to
+// the reader as a control request. Answers are logged in grey, failures in red with the
+// Terminal's PC/SC messages, and the time of each exchange in blue.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "TerminalLink.h"
+#include "readerlib/Pcsc.h"
+
+namespace tw::cli {
+
+inline constexpr std::string_view kPcscNoDataReturned = "PC/SC Warning: No data returned!";
+
+// The Terminal's message for a failed PC/SC exchange followed by the status code, e.g.
+// "PC/SC Error: Unable to send command! (80100069h)".
+std::string PcscFailureText(long status);
+
+class PcscTerminalLink final : public TerminalLink {
+ public:
+  // Connects to the reader (empty name: the first one pcscd lists). On failure the message is
+  // written to `err` and the exit code returned.
+  int Open(std::string_view readerName, std::ostream& err);
+
+  bool CountedData() const override { return true; }
+  // Behind PC/SC no command name is translated: every command is a raw code.
+  bool IsKnownCommand(std::string_view) const override { return false; }
+  LinkReply Exchange(const ParsedLine& line, LogDocument& log) override;
+  // Control requests answer at once: nothing arrives unasked.
+  std::optional<std::string> IdlePoll(LogDocument&) override { return std::nullopt; }
+  // Sends the reader's reset ("x"; a reader of another maker is switched to its reader mode
+  // around it), disconnects resetting the card and connects again.
+  int ResetAndReconnect(std::ostream& err) override;
+
+  PcscConnection& Connection() { return connection_; }
+
+ private:
+  int Connect(std::ostream& err);
+
+  PcscConnection connection_;
+  std::string readerName_;
+};
+
+}  // namespace tw::cli

@@ -1,0 +1,80 @@
+#include "RegisterListing.h"
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "HexText.h"
+#include "RegisterAssignment.h"
+#include "RegisterPageLogic.h"
+#include "RegisterTables.h"
+
+namespace tw::cli {
+namespace {
+
+constexpr int kBaudSlot = 1;  // "Baud Rate" is slot 2 of "Reg. 1" in every family
+
+void Row(std::ostream& out, std::string_view tab, std::string_view slot, std::string_view label,
+         std::string_view address, std::string_view value, std::string_view defaultValue,
+         std::string_view note = {}) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%-8.8s %-6.6s %-24.24s %-8.8s %-6.6s %-8.8s %.40s",
+                std::string(tab).c_str(), std::string(slot).c_str(), std::string(label).c_str(),
+                std::string(address).c_str(), std::string(value).c_str(),
+                std::string(defaultValue).c_str(), std::string(note).c_str());
+  std::string text(line);
+  text.erase(text.find_last_not_of(' ') + 1);
+  out << text << '\n';
+}
+
+std::string BaudNote(const RegisterLayout& layout, std::uint8_t index) {
+  const auto rates = RegisterTables::BaudRates();
+  if (index > layout.HighestBaudIndex() || index >= rates.size()) return "not a rate of this reader";
+  return std::to_string(rates[index]) + " Baud";
+}
+
+}  // namespace
+
+void PrintRegisters(const RegisterPageLogic& page, std::ostream& out) {
+  const RegisterLayout& layout = page.Layout();
+  const RegisterValues& values = page.Values();
+  const bool pcsc = page.ReaderState().deviceType != kDeviceSerial;
+
+  Row(out, "Tab", "Slot", "Label", "Address", "Value", "Default");
+  for (int tab = 0; tab < kRegisterTabs; ++tab) {
+    for (int slot = 0; slot < kRegisterSlots; ++slot) {
+      const RegisterInfo* info = layout.Plain(tab, slot);
+      if (!info) continue;
+      const std::uint8_t value = values.registers[static_cast<std::size_t>(tab)][static_cast<std::size_t>(slot)];
+      Row(out, "Reg. " + std::to_string(tab + 1), std::to_string(slot + 1), info->label,
+          AddressText(info->address), HexText::Byte(value),
+          HexText::Byte(layout.FactoryDefault(info->address, info->defaultValue, pcsc)),
+          tab == 0 && slot == kBaudSlot ? BaudNote(layout, value) : std::string());
+    }
+  }
+  for (int tab = 0; tab < kProtocolTabs; ++tab) {
+    const ProtocolRegisterInfo* info = layout.Protocol(tab);
+    if (!info) continue;
+    const std::uint8_t value = values.protocol[static_cast<std::size_t>(tab)];
+    Row(out, "Prot. " + std::to_string(tab + 1), "", "", AddressText(info->address),
+        HexText::Byte(value), HexText::Byte(layout.FactoryDefault(info->address, info->defaultValue, pcsc)));
+    for (int bit = 0; bit < kProtocolBits; ++bit) {
+      const std::string_view label = info->bits[static_cast<std::size_t>(bit)].label;
+      const bool set = ((value >> bit) & 1u) != 0;
+      // Bit 2 of "Prot. 1" is the framing in every family.
+      const std::string note = tab == 0 && bit == 1 ? (set ? "binary" : "ASCII") : "";
+      Row(out, "", "Bit " + std::to_string(bit + 1), label, "", set ? "1" : "0", "", note);
+    }
+  }
+  if (const OperationModeInfo* mode = layout.OperationMode()) {
+    Row(out, "Mode", "", "Operation Mode", AddressText(mode->address), HexText::Byte(values.operationMode[0]),
+        HexText::Byte(layout.FactoryDefault(mode->address, mode->defaultValue, pcsc)));
+  } else if (!page.CardTypes().empty()) {
+    Row(out, "Mode", "", "Operation Mode", "Prot. 1", "", "");
+  }
+  for (const RegisterPageLogic::CardTypeItem& item : page.CardTypes()) {
+    Row(out, "", "", item.label, "", item.selected ? "1" : "0", "");
+  }
+}
+
+}  // namespace tw::cli

@@ -1,0 +1,26 @@
+// The text `tagwright-cli registers` prints: every register of the open reader with its tab,
+// slot, label, EEPROM address, value and factory value; the protocol bits with their labels;
+// the card types of the operation mode.
+//
+//   Tab      Slot   Label                    Address  Value  Default
+//   Reg. 1   1      Station ID               0Ah      01     01
+//   Reg. 1   2      Baud Rate                0Ch      00     00       9600 Baud
+//   Prot. 1                                  0Bh      41     41
+//            Bit 1  Auto Start                        1
+//            Bit 2  Protocol                          0               ASCII
+//   Mode            Operation Mode           0Eh      FF     FF
+//                   ISO14443A                         1
+#pragma once
+
+#include <iosfwd>
+
+namespace tw {
+class RegisterPageLogic;
+}
+
+namespace tw::cli {
+
+// The page must have been updated for an open reader.
+void PrintRegisters(const RegisterPageLogic& page, std::ostream& out);
+
+}  // namespace tw::cli

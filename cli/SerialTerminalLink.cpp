@@ -1,0 +1,89 @@
+#include "SerialTerminalLink.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "ReaderTrace.h"
+#include "SerialCommands.h"
+#include "terminal/LogSink.h"
+
+namespace tw::cli {
+
+namespace {
+constexpr std::string_view kNoAnswer = "No answer received within timeout. Increase timeout.";
+}  // namespace
+
+std::string FormatResponseTime(double milliseconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%0.2f ms)", milliseconds);
+  return text;
+}
+
+SerialTerminalLink::SerialTerminalLink(CliSession& session, bool traceToErr, std::ostream& err)
+    : session_(session), traceToErr_(traceToErr), err_(err) {
+  // As in the Terminal: exchanges run in normal mode and come back to collect mode, in which
+  // the idle poll hands over what has arrived without waiting for a whole answer.
+  SetReceiveMode(session_.port(), kReceiveCollect);
+}
+
+bool SerialTerminalLink::CountedData() const { return IsBinaryProtocol(session_.port()) != 0; }
+
+bool SerialTerminalLink::IsKnownCommand(std::string_view name) const {
+  return IsCommandSupported(session_.reader(), name);
+}
+
+LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
+  Reader* reader = session_.reader();
+  const bool binary = CountedData();
+  DataBuffer answer{};
+  StartResponseTimer(reader);
+  Transceive(reader, line.command, line.Data(), answer);
+
+  const std::uint8_t status = TakeLastStatus(reader);
+  const std::uint8_t mode = GetStatusMode(reader);
+  log.SetStatusMode(mode);
+  log.SetLastStatus(status);
+  log.AppendReceived(answer, !binary, kLogBlack);
+  const double time = GetResponseTime(reader);
+  if (time == 0.0) {
+    log.AppendLog(kNoAnswer, kLogRed);
+  } else {
+    log.AppendLog(FormatResponseTime(time), kLogBlue);
+  }
+  TakeTrace(log);
+
+  LinkReply reply;
+  reply.shown = FormatAnswer(binary, mode == 2 ? status : kNoStatus, answer);
+  if (!reply.shown) reply.problem = kNoAnswer;
+  return reply;
+}
+
+std::optional<std::string> SerialTerminalLink::IdlePoll(LogDocument& log) {
+  Reader* reader = session_.reader();
+  const bool binary = CountedData();
+  DataBuffer received{};
+  ReadAnswer(reader, received);
+
+  const std::uint8_t status = TakeLastStatus(reader);
+  const std::uint8_t mode = GetStatusMode(reader);
+  std::optional<std::string> shown = FormatAnswer(binary, mode == 2 ? status : kNoStatus, received);
+  if (shown) {
+    log.SetStatusMode(mode);
+    log.SetLastStatus(status);
+    log.AppendReceived(received, !binary, kLogBlack);
+  }
+  TakeTrace(log);
+  return shown;
+}
+
+int SerialTerminalLink::ResetAndReconnect(std::ostream& err) {
+  const int result = session_.resetAndReconnect(std::nullopt, err);
+  if (result == kExitOk) SetReceiveMode(session_.port(), kReceiveCollect);
+  return result;
+}
+
+void SerialTerminalLink::TakeTrace(LogDocument& log) {
+  MoveTraceToLog(session_.reader(), log, traceToErr_ ? &err_ : nullptr);
+}
+
+}  // namespace tw::cli

@@ -1,0 +1,85 @@
+#include "TerminalCommands.h"
+
+#include <ostream>
+
+#include "CliOptions.h"
+#include "CliTerminal.h"
+#include "StopSignal.h"
+#include "terminal/TerminalLine.h"
+
+namespace tw::cli {
+
+namespace {
+// Enough passes to be told from "forever" by no one, small enough to stay a plain int.
+constexpr long kMaxPasses = 1000000000;
+}  // namespace
+
+TerminalRequestParse ParseTerminalRequest(const std::string& command,
+                                          const std::vector<std::string>& arguments) {
+  TerminalRequestParse result;
+  TerminalRequest& request = result.request;
+  const bool macro = command == "macro";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    // send takes its options before the lines only: a line may begin with "--".
+    const bool optionPlace = macro || request.lines.empty();
+    if (optionPlace && word == "--macro-file") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        result.error = "--macro-file needs a PATH";
+        return result;
+      }
+      request.macroFile = arguments[++i];
+    } else if (macro && word == "--loop") {
+      const auto passes = i + 1 < arguments.size() ? ParseNumber(arguments[i + 1]) : std::nullopt;
+      if (!passes || *passes > kMaxPasses) {
+        result.error = "--loop takes a number of passes (0: until Ctrl+C)";
+        return result;
+      }
+      request.passes = static_cast<int>(*passes);
+      ++i;
+    } else if (macro && word.starts_with("--")) {
+      result.error = "unknown macro option " + word;
+      return result;
+    } else if (macro) {
+      if (!request.macro.empty()) {
+        result.error = "macro takes one NAME";
+        return result;
+      }
+      const auto quoted = MacroCallKey(word);
+      request.macro = quoted ? *quoted : word;
+      if (request.macro.empty()) {
+        result.error = "macro needs a NAME";
+        return result;
+      }
+    } else {
+      request.lines.push_back(word);
+    }
+  }
+  if (macro && request.macro.empty()) result.error = "macro needs a NAME";
+  if (!macro && request.lines.empty()) result.error = "send needs at least one LINE";
+  return result;
+}
+
+int RunTerminal(TerminalLink& link, const TerminalRequest& request, LogDocument& log,
+                std::ostream& out, std::ostream& err) {
+  const StopSignal stop;
+  CliTerminal terminal(link, log, out, err);
+  MacroTable macros = LoadMacroFile(request.macroFile);
+  if (!request.macro.empty()) {
+    const auto macro = macros.find(request.macro);
+    if (macro == macros.end()) {
+      err << "No macro \"" << request.macro << "\" in " << request.macroFile.string() << ".\n";
+      return kExitUsage;
+    }
+    terminal.RunMacro(macro->second, request.passes);
+    return terminal.ExitCode();
+  }
+  terminal.SetMacroTable(std::move(macros));
+  for (const std::string& line : request.lines) {
+    terminal.RunLine(line);
+    if (terminal.Finished()) break;
+  }
+  return terminal.ExitCode();
+}
+
+}  // namespace tw::cli
