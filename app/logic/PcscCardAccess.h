@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kPcscStatePowered = 0x0010;
 inline constexpr std::uint32_t kPcscStateNegotiable = 0x0020;
 inline constexpr std::uint32_t kPcscStateSpecific = 0x0040;
 
-struct PcscCardStatus {
+struct PcscCardReading {
   std::uint32_t result = kPcscSuccess;
   std::uint32_t state = 0;
   std::vector<std::uint8_t> atr;
@@ -32,7 +32,7 @@ class PcscCardAccess {
   virtual ~PcscCardAccess() = default;
 
   // SCardStatus on the card handle.
-  virtual PcscCardStatus QueryStatus() = 0;
+  virtual PcscCardReading QueryStatus() = 0;
   // SCardReconnect: exclusive, T=1, card left as it is.
   virtual std::uint32_t Reconnect() = 0;
   // SCardBeginTransaction / SCardEndTransaction (card left as it is).

@@ -1,5 +1,5 @@
-// Version text and device ID of a reader reached through PC/SC, built from its answers to the
-// "v" and "rp" control requests.
+// Device ID of a reader reached through PC/SC, built from its answers to the "rp" control
+// requests. The version text from "v" is the reader library's PcscVersionText.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace tw {
+#include "readerlib/Pcsc.h"
 
-// Fewer than 8 answer bytes: "Unknown". Otherwise the answer as text, ending at a zero byte.
-std::string PcscVersionText(std::span<const std::uint8_t> answer);
+namespace tw {
 
 // The first byte of each answer (registers 0 to 4 in order) as two upper-case hex digits.
 // An empty answer shows as "--" so that a missing byte cannot pass for a real one.

@@ -16,14 +16,14 @@ namespace {
 std::uint32_t Code(LONG result) { return static_cast<std::uint32_t>(result); }
 }  // namespace
 
-PcscCardStatus PcscLiteCardAccess::QueryStatus() {
+PcscCardReading PcscLiteCardAccess::QueryStatus() {
   std::array<char, 500> readerName{};
   DWORD readerLength = readerName.size();
   std::array<BYTE, 200> atr{};
   DWORD atrLength = atr.size();
   DWORD state = 0;
   DWORD protocol = 0;
-  PcscCardStatus status;
+  PcscCardReading status;
   status.result = Code(SCardStatus(static_cast<SCARDHANDLE>(handle_), readerName.data(),
                                    &readerLength, &state, &protocol, atr.data(), &atrLength));
   if (status.result == kPcscSuccess) {

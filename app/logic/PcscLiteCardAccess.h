@@ -12,7 +12,7 @@ class PcscLiteCardAccess final : public PcscCardAccess {
   // cardHandle: the SCARDHANDLE of the open connection.
   explicit PcscLiteCardAccess(std::intptr_t cardHandle) : handle_(cardHandle) {}
 
-  PcscCardStatus QueryStatus() override;
+  PcscCardReading QueryStatus() override;
   std::uint32_t Reconnect() override;
   std::uint32_t BeginTransaction() override;
   std::uint32_t EndTransaction() override;

@@ -32,7 +32,7 @@ PcscStatusMonitor::Update PcscStatusMonitor::Refresh(bool readerOpen, std::int32
 }
 
 PcscStatusMonitor::Update PcscStatusMonitor::Tick(PcscCardAccess& card) {
-  PcscCardStatus status = card.QueryStatus();
+  PcscCardReading status = card.QueryStatus();
   if (status.result == kPcscRemovedCard && card.Reconnect() == kPcscSuccess) {
     status = card.QueryStatus();
   }
@@ -44,7 +44,7 @@ PcscStatusMonitor::Update PcscStatusMonitor::Tick(PcscCardAccess& card) {
   std::string_view text = StatusTextOf(bits);
   if ((bits & kPcscStateAbsent) == 0 && (bits & kPcscStateSwallowed) != 0) {
     if (card.Reconnect() == kPcscSuccess) {
-      PcscCardStatus again = card.QueryStatus();
+      PcscCardReading again = card.QueryStatus();
       if (again.result == kPcscSuccess) status = std::move(again);
     }
     text = kPcscStatusCardPresent;
@@ -52,7 +52,7 @@ PcscStatusMonitor::Update PcscStatusMonitor::Tick(PcscCardAccess& card) {
   if (text == kPcscStatusCardPresent && status.atr.empty() &&
       card.Reconnect() == kPcscSuccess) {
     if (card.BeginTransaction() == kPcscSuccess) card.EndTransaction();
-    PcscCardStatus again = card.QueryStatus();
+    PcscCardReading again = card.QueryStatus();
     if (again.result == kPcscSuccess) status.atr = std::move(again.atr);
   }
   return Show(text, FormatAtr(status.atr));

@@ -27,14 +27,14 @@ const std::string kAtrText = "3B 8F 80 01 80 4F 0C ";
 // reconnects and transactions that run out succeed) and records the calls in order.
 class ScriptedCard : public PcscCardAccess {
  public:
-  std::deque<PcscCardStatus> statuses;
+  std::deque<PcscCardReading> statuses;
   std::deque<std::uint32_t> reconnects;
   std::vector<std::string> calls;
 
-  PcscCardStatus QueryStatus() override {
+  PcscCardReading QueryStatus() override {
     calls.push_back("status");
     if (statuses.empty()) return {kInvalidHandle, 0, {}};
-    PcscCardStatus s = statuses.front();
+    PcscCardReading s = statuses.front();
     statuses.pop_front();
     return s;
   }
@@ -57,7 +57,7 @@ class ScriptedCard : public PcscCardAccess {
 
 struct TickCase {
   const char* name;
-  std::vector<PcscCardStatus> statuses;
+  std::vector<PcscCardReading> statuses;
   std::vector<std::uint32_t> reconnects;
   std::string status;
   std::string atr;

@@ -1,0 +1,13 @@
+// The program's message boxes with their fixed titles.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+class QWidget;
+
+// Error icon, title "Error", an OK button.
+void ShowErrorBox(QWidget* parent, const QString& text);
+void ShowErrorBox(QWidget* parent, std::string_view text);
+
+QString FromUtf8View(std::string_view text);

@@ -1,0 +1,58 @@
+#include "AppCommandLine.h"
+
+#include "AsciiText.h"
+
+namespace tw {
+
+namespace {
+
+bool EndsWithCfg(const std::string& text) {
+  return text.size() >= 4 && EqualsIgnoreCase(std::string_view(text).substr(text.size() - 4), ".cfg");
+}
+
+}  // namespace
+
+AppCommandLine AppCommandLine::Parse(std::span<const std::string> arguments) {
+  AppCommandLine line;
+  bool onlyFiles = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (onlyFiles || a.empty() || a.front() != '-' || a == "-") {
+      line.files.push_back(a);
+    } else if (a == "--") {
+      onlyFiles = true;
+    } else if (a == "--help" || a == "-h") {
+      line.help = true;
+    } else if (a == "--version") {
+      line.version = true;
+    } else if (a == "--simulate") {
+      line.simulate = true;
+      if (i + 1 < arguments.size()) {
+        const std::string& next = arguments[i + 1];
+        if (!next.empty() && next.front() != '-' && !EndsWithCfg(next)) {
+          line.simulateFamily = next;
+          ++i;
+        }
+      }
+    } else if (a.starts_with("--simulate=")) {
+      line.simulate = true;
+      line.simulateFamily = a.substr(11);
+    } else {
+      line.error = "unknown option " + a;
+    }
+  }
+  return line;
+}
+
+const char* AppCommandLine::Usage() {
+  return "Usage: tagwright [--simulate [FAMILY]] [FILE.cfg ...]\n"
+         "\n"
+         "  --simulate [FAMILY]  serve a simulated reader on a pseudo-terminal and select it;\n"
+         "                       FAMILY is its version text, for example \"Zwyn 2.1\"\n"
+         "                       (default \"Plenivox 1.1\")\n"
+         "  --version            print the version and exit\n"
+         "  --help               print this help and exit\n"
+         "  FILE.cfg             settings file, opened like File > Open once a reader is open\n";
+}
+
+}  // namespace tw

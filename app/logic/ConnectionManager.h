@@ -1,0 +1,135 @@
+// Opens and closes the one reader the program talks to, and owns it: the serial ReaderPort and
+// Reader, or the PC/SC connection, with the device name and type, open flag, family code and
+// ASCII flag. The application object holds the only instance; everything else reaches the
+// reader through its ReaderConnection side.
+//
+// Open-or-close toggles: a closed connection opens the chosen device, an open one closes.
+//  - Serial devices open with the automatic baud/framing scan (normal or fast), or once with
+//    the manual settings; the station ID is broadcast in ASCII framing, and in binary framing
+//    the one reader that answered the station scan, or the one the user chooses when several
+//    did. The reader is identified, resynchronised and its version and serial number read.
+//  - PC/SC devices connect in direct mode; the version comes from "v", the device ID from the
+//    five "rp" answers of a known family.
+// Failures are shown through the observer with their fixed messages and leave the connection
+// closed; nothing here throws or waits longer than the library's timeouts and the close pause.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ConnectionControls.h"
+#include "ConnectionObserver.h"
+#include "PcscStatusMonitor.h"
+#include "ReaderConnection.h"
+
+namespace tw {
+
+// Shown when a serial reader vanished while open (unplugged, simulator stopped).
+inline constexpr std::string_view kDeviceGone =
+    "The communication device is gone! Close the reader and open it again.";
+
+class ConnectionManager final : public ReaderConnection {
+ public:
+  // A closing serial reader gets this long to finish its reset before the line closes.
+  static constexpr std::chrono::milliseconds kCloseWait{350};
+  static constexpr std::chrono::milliseconds kExitCloseWait{300};
+
+  // No observer: nothing is shown, and of several readers on a bus the first is taken.
+  explicit ConnectionManager(ConnectionObserver* observer = nullptr);
+  ~ConnectionManager() override;  // CloseAtExit()
+  ConnectionManager(const ConnectionManager&) = delete;
+  ConnectionManager& operator=(const ConnectionManager&) = delete;
+
+  void SetObserver(ConnectionObserver* observer);
+
+  // The device list's choice; its type follows from the name. Refused (false) while a reader
+  // is open, as the list is then disabled.
+  bool SetDeviceName(std::string_view name);
+
+  // ---- commands ---------------------------------------------------------------------------
+  void OpenOrClose();      // F5
+  void OpenOrCloseFast();  // F6
+  // F7 after the "Open Reader manual" dialog: one open with these settings (protocol
+  // ManualOpenChoice::kAscii or kBinary); while a reader is open this closes it.
+  void OpenManually(std::int32_t baudRate, std::int32_t protocol);
+  // Esc: aborts a continuous read and clears the buffers. Nothing while closed.
+  void ResetCommunication();
+  // At program end: a serial reader is resynchronised, reset and closed; a PC/SC connection is
+  // released. The observer hears nothing (the windows are going away).
+  void CloseAtExit();
+
+  // The answer timeout of the open port, or the library default while none is open.
+  std::uint32_t TimeoutMs() const;
+  // Sets both, so that ports opened later use it too.
+  void SetTimeoutMs(std::uint32_t milliseconds);
+
+  bool FastOpen() const { return fastOpen_; }
+  std::int32_t ManualBaudRate() const { return manualBaud_; }
+  std::int32_t ManualProtocol() const { return manualProtocol_; }
+  ConnectionControls Controls() const;
+
+  // One poll of the PC/SC State window (every 500 ms while a PC/SC reader is open); an empty
+  // update while polling is off or a connection change is under way.
+  PcscStatusMonitor::Update PollPcscStatus();
+  const PcscStatusMonitor& PcscStatus() const { return monitor_; }
+
+  // ---- ReaderConnection -------------------------------------------------------------------
+  bool IsOpen() const override { return open_; }
+  std::int32_t DeviceType() const override { return deviceType_; }
+  const std::string& DeviceName() const override { return deviceName_; }
+  std::int32_t FamilyCode() const override { return familyCode_; }
+  bool IsAscii() const override { return ascii_; }
+  const std::string& VersionText() const override { return versionText_; }
+  const std::string& DeviceId() const override { return deviceId_; }
+  bool LineAlive() const override;
+  Reader* SerialReader() const override { return reader_; }
+  ReaderPort* SerialPort() const override { return port_; }
+  PcscConnection* Pcsc() override { return pcscOpen_ ? &pcsc_ : nullptr; }
+  int Send(std::string_view name, const DataBuffer& data) override;
+  DataBuffer& Transceive(std::string_view name, const DataBuffer& data,
+                         DataBuffer& answer) override;
+  long PcscControl(std::string_view code, std::span<const std::uint8_t> data,
+                   std::span<std::uint8_t> answer, std::size_t& answerLength) override;
+  long PcscTransmit(std::span<const std::uint8_t> apdu, std::span<std::uint8_t> answer,
+                    std::size_t& answerLength) override;
+  void ResetAndReconnect() override;
+  void SetReceiveMode(std::uint8_t mode) override;
+
+ private:
+  void OpenOrCloseNow();
+  void OpenSerial();
+  void CloseSerial(std::chrono::milliseconds wait, bool resyncFirst);
+  void OpenPcsc();
+  void ClosePcsc();
+  void CommonEnd();
+  void ForgetIdentity();
+
+  ConnectionObserver* observer_;
+
+  std::string deviceName_ = "com";
+  std::int32_t deviceType_;
+  std::int32_t openType_;  // the device type of the open connection
+  bool open_ = false;
+  std::int32_t familyCode_ = -1;
+  bool ascii_ = true;
+  bool fastOpen_ = false;
+  bool automaticOpen_ = true;
+  std::int32_t manualBaud_ = 9600;
+  std::int32_t manualProtocol_ = 0;
+  std::string versionText_;
+  std::string deviceId_;
+
+  ReaderPort* port_ = nullptr;
+  Reader* reader_ = nullptr;
+  PcscConnection pcsc_;
+  bool pcscOpen_ = false;
+  PcscStatusMonitor monitor_;
+
+  // Set while an open or close runs: a dialog it shows lets timers run, and they must not
+  // reach a half-built connection.
+  bool busy_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,3 @@
+#include "CViewDESFire.h"
+
+CViewDESFire::CViewDESFire(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kDesfire, parent) {}

@@ -1,0 +1,3 @@
+#include "CViewJewelTag.h"
+
+CViewJewelTag::CViewJewelTag(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kJewel, parent) {}

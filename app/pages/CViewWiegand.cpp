@@ -1,0 +1,3 @@
+#include "CViewWiegand.h"
+
+CViewWiegand::CViewWiegand(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kWiegand, parent) {}

@@ -1,0 +1,17 @@
+// The "DES Encryption / Decryption" floating window, the DES calculator. An empty shell for
+// now, filled by the DES tool's view; the main window toggles and places it.
+#pragma once
+
+#include "ToolWindow.h"
+
+class CTagwrightApp;
+
+class CDESTool : public ToolWindow {
+  Q_OBJECT
+
+ public:
+  CDESTool(CTagwrightApp& app, QWidget* mainWindow);
+
+ private:
+  CTagwrightApp& app_;
+};

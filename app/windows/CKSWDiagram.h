@@ -1,0 +1,17 @@
+// The "KSW Temperature Diagram" floating window of the KSW page. An empty shell for now,
+// filled by the KSW page's view; the KSW page toggles it and the main window places it.
+#pragma once
+
+#include "ToolWindow.h"
+
+class CTagwrightApp;
+
+class CKSWDiagram : public ToolWindow {
+  Q_OBJECT
+
+ public:
+  CKSWDiagram(CTagwrightApp& app, QWidget* mainWindow);
+
+ private:
+  CTagwrightApp& app_;
+};
