@@ -132,6 +132,22 @@ Outcome writeBlock(ReaderState& s, Data d) {
   return CommandOutcome::ofBytes({block.begin(), block.end()});
 }
 
+// "%" FFh is the probe a host uses to learn that the firmware can start its bootloader;
+// 03h asks for the bootloader's version; 02h and the PIN jump into the bootloader.
+Outcome bootloaderControl(ReaderState& s, Data d) {
+  constexpr std::uint8_t kProbe = 0xFF;
+  constexpr std::uint8_t kActivate = 0x02;
+  constexpr std::uint8_t kVersion = 0x03;
+  if (d.size() == 1 && d[0] == kProbe) return bad();
+  if (d.size() == 1 && d[0] == kVersion) return CommandOutcome::ofText(BootloaderState::kVersion, false);
+  if (d.empty() || d[0] != kActivate || d.size() != 1 + s.spec.bootloaderPin.size()) return bad();
+  if (!std::equal(d.begin() + 1, d.end(), s.spec.bootloaderPin.begin())) return CommandOutcome::marker('X');
+  s.continuousRead = false;
+  s.loggedInSector.reset();
+  s.bootloader.enter();
+  return CommandOutcome::ofText("BL", false);
+}
+
 }  // namespace
 
 std::optional<CommandOutcome> CommandHandler::unknown(const ReaderState& state, bool binaryFraming) {
@@ -168,6 +184,7 @@ std::optional<CommandOutcome> CommandHandler::run(ReaderState& s, Action action,
     case Action::Login: return login(s, d);
     case Action::ReadBlock: return readBlock(s, d);
     case Action::WriteBlock: return writeBlock(s, d);
+    case Action::BootloaderControl: return bootloaderControl(s, d);
   }
   return bad();
 }

@@ -9,9 +9,11 @@ namespace {
 // Data lengths are those the host sends: register number (1), register number and value (2),
 // block number (1), block number and 16 data bytes (17), immediate id and value (2).
 constexpr CommandEntry kDot{".", Action::Unknown, 0};
+constexpr CommandEntry kBootloaderControl{"%", Action::BootloaderControl, kVariableData};
 
 constexpr std::array kZwyn{
     kDot,
+    kBootloaderControl,
     CommandEntry{"v", Action::Version, 0},
     CommandEntry{"g", Action::StationQuery, 0},
     CommandEntry{"x", Action::Reset, 0},
@@ -35,6 +37,7 @@ constexpr std::array kZwyn{
 
 constexpr std::array kIso09{
     kDot,
+    kBootloaderControl,
     CommandEntry{"v", Action::Version, 0},
     CommandEntry{"g", Action::StationQuery, 0},
     CommandEntry{"x", Action::Reset, 0},
@@ -55,6 +58,7 @@ constexpr std::array kIso09{
 
 constexpr std::array kQvr{
     kDot,
+    kBootloaderControl,
     CommandEntry{"v", Action::Version, 0},
     CommandEntry{"g", Action::StationQuery, 0},
     CommandEntry{"x", Action::Reset, 0},
@@ -76,6 +80,7 @@ constexpr std::array kQvr{
 
 constexpr std::array kMifare015{
     kDot,
+    kBootloaderControl,
     CommandEntry{"v", Action::Version, 0},
     CommandEntry{"g", Action::StationQuery, 0},
     CommandEntry{"x", Action::Reset, 0},
@@ -94,6 +99,7 @@ constexpr std::array kMifare015{
 
 constexpr std::array kMifare1{
     kDot,
+    kBootloaderControl,
     CommandEntry{"v", Action::Version, 0},
     CommandEntry{"g", Action::StationQuery, 0},
     CommandEntry{"x", Action::Reset, 0},
@@ -113,6 +119,7 @@ constexpr std::array kMifare1{
 // The oldest firmware has no version command.
 constexpr std::array kMifare014{
     kDot,
+    kBootloaderControl,
     CommandEntry{"g", Action::StationQuery, 0},
     CommandEntry{"x", Action::Reset, 0},
     CommandEntry{"s", Action::Select, 0},

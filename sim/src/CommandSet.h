@@ -28,6 +28,7 @@ enum class Action {
   Login,
   ReadBlock,
   WriteBlock,
+  BootloaderControl,  // "%": probe (FFh), bootloader version (03h), activation (02h + PIN)
 };
 
 // Data that follows a code, counted in bytes (ASCII framing carries two hex digits per byte).

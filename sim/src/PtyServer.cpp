@@ -177,6 +177,28 @@ void PtyServer::takeInjected() {
   if (!bytes.empty()) enqueueBytes(bytes);
 }
 
+void PtyServer::takeInput(std::span<const std::uint8_t> bytes, Clock::time_point now) {
+  const auto step = byteTime();
+  auto arrival = std::max(inboxNext_, now);
+  for (const auto b : bytes) {
+    arrival += step;
+    inbox_.emplace_back(arrival, b);
+  }
+  inboxNext_ = arrival;
+}
+
+void PtyServer::feedDueInput(Clock::time_point now) {
+  if (silent_.load()) inbox_.clear();
+  std::vector<std::uint8_t> due;
+  while (!inbox_.empty() && inbox_.front().first <= now) {
+    due.push_back(inbox_.front().second);
+    inbox_.pop_front();
+  }
+  if (due.empty()) return;
+  const int baud = lineBaud();
+  enqueue(bus_.receive(due, baud, now), baud);
+}
+
 void PtyServer::writeDue(Clock::time_point now) {
   while (!queue_.empty()) {
     std::size_t count = queue_.size();
@@ -208,6 +230,9 @@ void PtyServer::serve() {
     if (auto d = bus_.deadline()) until = std::min(until, *d);
     const bool waitingToPace = options_.paceAtLineRate && !queue_.empty() && paceNext_ > now;
     if (waitingToPace) until = std::min(until, paceNext_);
+    // One wake-up when the last byte of what the client wrote has arrived; the host writes a
+    // command in one go, so nothing is heard later than on a real line.
+    if (!inbox_.empty()) until = std::min(until, inbox_.back().first);
 
     std::array<pollfd, 2> fds{};
     fds[0] = {master_, POLLIN, 0};
@@ -225,13 +250,19 @@ void PtyServer::serve() {
     if (fds[0].revents & POLLIN) {
       const auto n = ::read(master_, buffer.data(), buffer.size());
       if (n > 0 && !silent_.load()) {
-        const int baud = lineBaud();
-        enqueue(bus_.receive({buffer.data(), static_cast<std::size_t>(n)}, baud, now), baud);
+        const std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
+        if (options_.paceInputAtLineRate) {
+          takeInput(bytes, now);
+        } else {
+          const int baud = lineBaud();
+          enqueue(bus_.receive(bytes, baud, now), baud);
+        }
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR)) {
       // Not expected while the slave side is held open; avoid spinning if it happens anyway.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    feedDueInput(now);
     enqueue(bus_.poll(now), lineBaud());
   }
   running_.store(false);

@@ -6,8 +6,10 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Bus.h"
@@ -48,6 +50,8 @@ class PtyServer {
   void enqueue(const std::vector<Transmission>& transmissions, int baud);
   void enqueueBytes(const std::vector<std::uint8_t>& bytes);
   void takeInjected();
+  void takeInput(std::span<const std::uint8_t> bytes, Clock::time_point now);
+  void feedDueInput(Clock::time_point now);
   void writeDue(Clock::time_point now);
   Clock::duration byteTime() const;
 
@@ -69,6 +73,9 @@ class PtyServer {
   // Serving thread only.
   std::deque<std::uint8_t> queue_;
   Clock::time_point paceNext_{};
+  // Client bytes still travelling at the line rate, each with the time it has arrived.
+  std::deque<std::pair<Clock::time_point, std::uint8_t>> inbox_;
+  Clock::time_point inboxNext_{};
 };
 
 }  // namespace tw::sim

@@ -32,6 +32,22 @@ std::string_view asText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The bootloader hears binary frames only and does not split codes from data.
+std::optional<Reply> runBootloader(ReaderState& s, std::span<const std::uint8_t> payload, bool binaryFraming) {
+  if (!binaryFraming) return std::nullopt;
+  const auto heard = s.bootloader.receive(payload, s.stationId());
+  if (!heard.answer) return std::nullopt;
+  Reply reply = shape(*heard.answer, true);
+  reply.binary = true;
+  reply.baudRate = s.baudRate();
+  if (heard.uploadComplete) {
+    // The new firmware starts from the EEPROM the old one left.
+    s.bootloader.leave();
+    s.restart();
+  }
+  return reply;
+}
+
 std::optional<Reply> runLocked(ReaderState& s, const CommandEntry* entry,
                                std::span<const std::uint8_t> data, bool binaryFraming) {
   const auto now = ReaderModel::Clock::now();
@@ -50,7 +66,18 @@ std::optional<Reply> runLocked(ReaderState& s, const CommandEntry* entry,
   if (!outcome) return std::nullopt;
   // A reset answers in the framing the reader restarted with.
   const bool framing = entry != nullptr && entry->action == Action::Reset ? s.binaryFraming() : binaryFraming;
-  return shape(*outcome, framing);
+  Reply reply = shape(*outcome, framing);
+  // An activation answers before the jump into the bootloader; everything else as the reader
+  // stands after the command.
+  reply.binary = s.bootloader.active() ? binaryFraming : s.binaryFraming();
+  reply.baudRate = s.baudRate();
+  return reply;
+}
+
+std::vector<std::uint8_t> joined(std::string_view code, std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> payload(code.begin(), code.end());
+  payload.insert(payload.end(), data.begin(), data.end());
+  return payload;
 }
 
 }  // namespace
@@ -61,6 +88,7 @@ ReaderModel::~ReaderModel() = default;
 std::optional<Reply> ReaderModel::execute(std::string_view code, std::span<const std::uint8_t> data,
                                           bool binaryFraming) {
   Lock lock(state_->mutex);
+  if (state_->bootloader.active()) return runBootloader(*state_, joined(code, data), binaryFraming);
   const auto* entry = findCode(state_->profile.commands, code);
   if (entry != nullptr && entry->dataBytes != kVariableData) {
     const auto units = static_cast<std::size_t>(binaryFraming ? 1 : 2);
@@ -72,6 +100,7 @@ std::optional<Reply> ReaderModel::execute(std::string_view code, std::span<const
 std::optional<Reply> ReaderModel::executeUnsplit(std::span<const std::uint8_t> command,
                                                  bool binaryFraming) {
   Lock lock(state_->mutex);
+  if (state_->bootloader.active()) return runBootloader(*state_, command, binaryFraming);
   const auto* entry = findCommand(state_->profile.commands, asText(command), binaryFraming ? 1 : 2);
   const auto data = entry != nullptr ? command.subspan(entry->code.size()) : command;
   return runLocked(*state_, entry, data, binaryFraming);
@@ -79,6 +108,8 @@ std::optional<Reply> ReaderModel::executeUnsplit(std::span<const std::uint8_t> c
 
 std::size_t ReaderModel::codeLength(std::span<const std::uint8_t> command, bool binaryFraming) const {
   Lock lock(state_->mutex);
+  // The bootloader's commands are whole frames; it has no codes to split off.
+  if (state_->bootloader.active()) return 0;
   const auto* entry = findCommand(state_->profile.commands, asText(command), binaryFraming ? 1 : 2);
   return entry != nullptr ? entry->code.size() : 0;
 }
@@ -86,6 +117,7 @@ std::size_t ReaderModel::codeLength(std::span<const std::uint8_t> command, bool 
 std::size_t ReaderModel::completeTextCommand(std::string_view pending) const {
   Lock lock(state_->mutex);
   const auto set = state_->profile.commands;
+  if (state_->bootloader.active()) return 0;
   if (pending.empty() || startsLongerCode(set, pending)) return 0;
   const auto* entry = longestPrefix(set, pending);
   if (entry == nullptr || entry->dataBytes == kVariableData) return 0;
@@ -110,7 +142,10 @@ std::vector<Reply> ReaderModel::takeSpontaneous(Clock::time_point now) {
   std::vector<Reply> replies;
   if (!s.continuousRead || now < s.nextReport) return replies;
   if (s.antennaOn && s.card) {
-    replies.push_back(shape(CommandOutcome::ofBytes(s.card->uid), s.binaryFraming()));
+    Reply reply = shape(CommandOutcome::ofBytes(s.card->uid), s.binaryFraming());
+    reply.binary = s.binaryFraming();
+    reply.baudRate = s.baudRate();
+    replies.push_back(std::move(reply));
   }
   // A late caller gets one report, not a burst of missed ones.
   s.nextReport += s.continuousInterval;
@@ -175,6 +210,8 @@ std::optional<std::uint8_t> ReaderModel::runningRegister(std::uint8_t address) c
 void ReaderModel::reset() {
   Lock lock(state_->mutex);
   state_->restart();
+  // Only a reader whose old firmware is still whole can start it again.
+  if (!state_->bootloader.firmwareTouched()) state_->bootloader.leave();
 }
 
 void ReaderModel::placeCard(Card card) {
@@ -207,6 +244,47 @@ char ReaderModel::led() const {
 std::uint8_t ReaderModel::userPort() const {
   Lock lock(state_->mutex);
   return state_->userPort;
+}
+
+}  // namespace tw::sim
+
+namespace tw::sim {
+
+bool ReaderModel::inBootloader() const {
+  Lock lock(state_->mutex);
+  return state_->bootloader.active();
+}
+
+void ReaderModel::enterBootloader() {
+  Lock lock(state_->mutex);
+  state_->continuousRead = false;
+  state_->loggedInSector.reset();
+  state_->bootloader.enter();
+}
+
+bool ReaderModel::expectFirmware(std::span<const std::uint8_t> file, const FirmwareKey& key) {
+  Lock lock(state_->mutex);
+  return state_->bootloader.expect(file, key);
+}
+
+void ReaderModel::answerUploadFrames(std::vector<std::uint8_t> answer, unsigned count) {
+  Lock lock(state_->mutex);
+  state_->bootloader.answerNextFrames(std::move(answer), count);
+}
+
+std::vector<std::uint8_t> ReaderModel::uploadedImage() const {
+  Lock lock(state_->mutex);
+  return state_->bootloader.received();
+}
+
+std::size_t ReaderModel::uploadFramesHeard() const {
+  Lock lock(state_->mutex);
+  return state_->bootloader.framesHeard();
+}
+
+unsigned ReaderModel::completedUploads() const {
+  Lock lock(state_->mutex);
+  return state_->bootloader.completedUploads();
 }
 
 }  // namespace tw::sim

@@ -71,6 +71,7 @@ int ReaderState::baudRate() const {
 }
 
 bool ReaderState::binaryFraming() const {
+  if (bootloader.active()) return true;
   if (!profile.binaryCapable || !layout.protocolRegister) return false;
   return (running[*layout.protocolRegister] & 0x02) != 0;
 }

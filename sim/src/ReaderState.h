@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "BootloaderState.h"
 #include "FirmwareProfile.h"
 #include "sim/Card.h"
 #include "sim/ReaderSpec.h"
@@ -42,6 +43,8 @@ class ReaderState {
   std::optional<Card> card;
   std::optional<std::size_t> loggedInSector;
   Card::Key storedKey = Card::factoryKey();  // used by a login that sends no key
+
+  BootloaderState bootloader;  // when active, it answers instead of the firmware
 
   bool continuousRead = false;
   Clock::time_point nextReport{};

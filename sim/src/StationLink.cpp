@@ -56,7 +56,9 @@ void StationLink::run(std::span<const std::uint8_t> command, bool binary, std::v
   // A reset may have changed the rate and the framing; the quiet gap follows the rate.
   ascii_.setQuietGap(quietGap());
   if (!reply) return;
-  out.push_back({std::move(*reply), model_.binaryFraming(), model_.baudRate()});
+  const bool binaryAnswer = reply->binary;
+  const int rate = reply->baudRate;
+  out.push_back({std::move(*reply), binaryAnswer, rate});
 }
 
 void StationLink::endQuietCommand(Clock::time_point now, std::vector<ReaderAnswer>& out) {
@@ -72,7 +74,9 @@ std::vector<ReaderAnswer> StationLink::poll(Clock::time_point now) {
   std::vector<ReaderAnswer> out;
   endQuietCommand(now, out);
   for (auto& reply : model_.takeSpontaneous(now)) {
-    out.push_back({std::move(reply), model_.binaryFraming(), model_.baudRate()});
+    const bool binaryAnswer = reply.binary;
+    const int rate = reply.baudRate;
+    out.push_back({std::move(reply), binaryAnswer, rate});
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/Card.h"
+#include "sim/FirmwareFile.h"
 #include "sim/ReaderSpec.h"
 #include "sim/Reply.h"
 
@@ -75,7 +76,8 @@ class ReaderModel {
   std::optional<std::uint8_t> eeprom(std::uint8_t address) const;          // nullopt: no such cell
   bool setEeprom(std::uint8_t address, std::uint8_t value);                // false: no such cell
   std::optional<std::uint8_t> runningRegister(std::uint8_t address) const; // value in effect now
-  // Power cycle: the running copy is reloaded from the EEPROM (station, baud, framing).
+  // Power cycle: the running copy is reloaded from the EEPROM (station, baud, framing). A reader
+  // in its bootloader stays there once an upload has begun to replace its firmware.
   void reset();
 
   // ---- field and outputs ------------------------------------------------------------------
@@ -85,6 +87,26 @@ class ReaderModel {
   bool antennaOn() const;
   char led() const;                 // 'g' green, 'r' red, 'n' off
   std::uint8_t userPort() const;    // last value written to the user port
+
+  // ---- bootloader -------------------------------------------------------------------------
+  // "%" with 02h and the PIN of the ReaderSpec makes the firmware answer "BL" and jump into its
+  // bootloader: binary framing at the running rate and station, status byte as the firmware,
+  // "v" answered with "Bootloader 1.2". It takes the upload frames of the file set with
+  // expectFirmware(), answers "W" for each chunk and "R" for the last one, and then restarts
+  // the firmware from the same EEPROM. version() stays the firmware's text meanwhile.
+  bool inBootloader() const;
+  void enterBootloader();  // as a correct activation does
+  // The encrypted firmware file the bootloader will accept, with its key (what the host has).
+  // false, and the previous file stays, when its check block does not decipher under `key`.
+  bool expectFirmware(std::span<const std::uint8_t> file, const FirmwareKey& key);
+  // Test hook: the next `count` upload frames get `answer` (an empty one: silence) instead of
+  // being checked; they are not taken.
+  void answerUploadFrames(std::vector<std::uint8_t> answer, unsigned count);
+  // The data of the upload frames taken since the last first frame, 249 bytes each, the marker
+  // in byte 0 of the first.
+  std::vector<std::uint8_t> uploadedImage() const;
+  std::size_t uploadFramesHeard() const;  // every 249-byte frame, taken or not
+  unsigned completedUploads() const;
 
  private:
   std::unique_ptr<ReaderState> state_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct ReaderSpec {
   bool statusPrefix = false;             // binary answers start with a status byte
   // Serial-number registers (00h upwards); empty means one derived from the station ID.
   std::vector<std::uint8_t> serial;
+  // PIN that "%" with 02h must carry to start the bootloader (the maker's default).
+  std::array<std::uint8_t, 4> bootloaderPin{0x5C, 0x3E, 0x91, 0xA7};
 };
 
 }  // namespace tw::sim

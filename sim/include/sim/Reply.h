@@ -13,6 +13,11 @@ struct Reply {
   // failed; bits 1..2 tell how the answer reads (0: hex bytes, 1: a character then hex bytes,
   // 2: text).
   std::uint8_t status = 0;
+  // How the answer goes on the line: the reader's framing and rate when it sends it. They can
+  // differ from those it runs with afterwards (a reset answers in its new framing, the answer
+  // to a bootloader activation goes out before the jump).
+  bool binary = false;
+  int baudRate = 0;
 };
 
 }  // namespace tw::sim
