@@ -1,0 +1,123 @@
+// tagwright-cli upload against the simulated bootloader, with the password from a file.
+#include <fstream>
+#include <sstream>
+
+#include "BootloaderFixture.h"
+#include "CliSession.h"
+#include "UploadCommand.h"
+
+namespace tw::testing {
+namespace {
+
+class UploadCommandTest : public BootloaderTest {
+ protected:
+  std::string tempFile(const std::string& name, std::string_view content) {
+    const std::string path = ::testing::TempDir() + "upload_cli_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+  }
+
+  // A simulated reader in its bootloader (or still in its firmware) that takes `file`.
+  void startReader(const std::vector<std::uint8_t>& file, bool inBootloader = true) {
+    startSimulator(ReaderOf("Plenivox 1.1", true, 115200));
+    if (inBootloader) model().enterBootloader();
+    ASSERT_TRUE(model().expectFirmware(file, *sim::firmwareKeyOf(kPassword)));
+  }
+
+  // Opens the line as "tagwright-cli --port PATH --baud 115200 --protocol binary" does.
+  int run(const std::vector<std::string>& args) {
+    out_.str({});
+    err_.str({});
+    cli::CliOptions options;
+    options.port = simulator_->slavePath();
+    options.baudRate = 115200;
+    options.binaryProtocol = true;
+    options.timeoutMs = 100;
+    cli::CliSession session;
+    if (session.open(options, err_) != cli::kExitOk) return -1;
+    return cli::RunUploadCommand(session, args, out_, err_);
+  }
+
+  std::string efw(const std::vector<std::uint8_t>& file) {
+    return tempFile("image.efw", std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  }
+
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+struct PasswordFileCase {
+  const char* content;
+  bool keepEeprom;
+  std::uint8_t marker;
+};
+
+TEST_F(UploadCommandTest, UploadsTheFileWithThePasswordFromAFile) {
+  const PasswordFileCase cases[] = {
+      {"Tagwright-42\n", false, 0x07},
+      {"Tagwright-42\r\nsecond line\n", true, 0x06},
+      {"Tagwright-42", false, 0x07},
+  };
+  const auto plain = Plaintext(2 * kChunk, 21);
+  const auto file = FileOf(plain);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    startReader(file);
+    std::vector<std::string> args{efw(file), "--password-file", tempFile("password", c.content)};
+    if (c.keepEeprom) args.push_back("--keep-eeprom");
+    EXPECT_EQ(run(args), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "Upload complete!\n");
+    EXPECT_NE(err_.str().find("Uploading 2 chunks"), std::string::npos) << err_.str();
+    EXPECT_EQ(err_.str().find(kPassword), std::string::npos);
+    EXPECT_EQ(model().uploadedImage(), FramesOf(plain, 2, c.marker));
+    EXPECT_FALSE(model().inBootloader());
+    closeAll();
+  }
+}
+
+struct FailureCase {
+  std::vector<std::string> args;  // "EFW" and "PASSWORD" stand for the test's files
+  const char* password;
+  bool inBootloader;
+  int exitCode;
+  const char* out;
+  const char* err;
+};
+
+TEST_F(UploadCommandTest, FailuresGiveTheirMessageAndExitCode) {
+  const FailureCase cases[] = {
+      {{"EFW", "--password-file", "PASSWORD"}, "Nope\n", true, 1, "",
+       "Password incorrect or invalid firmware file!"},
+      {{"EFW", "--password-file", "PASSWORD"}, "Tagwright-42\n", false, 1,
+       "Currently no bootloader active!\n", ""},
+      {{"EFW", "--password-file", "PASSWORD"}, "0123456789ABCDEFG\n", true, 2, "", "more than 16 characters"},
+      {{"missing.efw", "--password-file", "PASSWORD"}, "Tagwright-42\n", true, 1, "",
+       "Unable to open specified file!"},
+      {{"EFW", "--password-file", "missing.txt"}, "", true, 1, "", "Unable to read the password file!"},
+      {{}, "", true, 2, "", "needs a firmware FILE"},
+      {{"EFW", "EFW"}, "", true, 2, "", "upload takes FILE"},
+      {{"EFW", "--password-file"}, "", true, 2, "", "--password-file needs a file"},
+      {{"EFW", "--bogus"}, "", true, 2, "", "upload takes FILE"},
+  };
+  const auto file = FileOf(Plaintext(2 * kChunk));
+  for (const auto& c : cases) {
+    startReader(file, c.inBootloader);
+    std::vector<std::string> args;
+    for (const auto& word : c.args) {
+      if (word == "EFW") args.push_back(efw(file));
+      else if (word == "PASSWORD") args.push_back(tempFile("password", c.password));
+      else if (word.ends_with(".efw") || word.ends_with(".txt")) args.push_back(::testing::TempDir() + "no_such_" + word);
+      else args.push_back(word);
+    }
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.password);
+    EXPECT_EQ(run(args), c.exitCode) << err_.str();
+    EXPECT_EQ(out_.str(), c.out);
+    EXPECT_NE(err_.str().find(c.err), std::string::npos) << err_.str();
+    EXPECT_EQ(model().uploadFramesHeard(), 0U);
+    closeAll();
+  }
+}
+
+}  // namespace
+}  // namespace tw::testing
