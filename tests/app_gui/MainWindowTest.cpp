@@ -1,0 +1,442 @@
+// The main window with simulated readers: the keys open and close readers, the form and the
+// commands follow, the connection dialogs answer, and the settings file goes through the menu.
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <memory>
+
+#include "CAboutDialog.h"
+#include "CCommSettings.h"
+#include "CDialogTerminal.h"
+#include "CPCSCStatus.h"
+#include "CPropertySheetExt.h"
+#include "CSelectStationID.h"
+#include "CSetTimeout.h"
+#include "CTagwrightApp.h"
+#include "CTagwrightDoc.h"
+#include "CTagwrightView.h"
+#include "CViewPage.h"
+#include "GuiTestSupport.h"
+#include "SettingsSections.h"
+#include "SettingsWriter.h"
+#include "sim/PtySimulator.h"
+
+using gui_test::AnswerDialog;
+using gui_test::Checked;
+using gui_test::Enabled;
+using Command = CMainFrame::Command;
+
+namespace {
+
+tw::sim::ReaderSpec Reader(const char* version, bool binary, int baud, std::uint8_t station,
+                           std::vector<std::uint8_t> serial = {}) {
+  tw::sim::ReaderSpec spec;
+  spec.version = version;
+  spec.binary = binary;
+  spec.baudRate = baud;
+  spec.stationId = station;
+  spec.serial = std::move(serial);
+  return spec;
+}
+
+// A section owner standing in for a page with one setting.
+class NoteSection final : public tw::SettingsSectionOwner {
+ public:
+  explicit NoteSection(std::string name) : name_(std::move(name)) {}
+  std::string_view SectionName() const override { return name_; }
+  void StoreSection(tw::SettingsWriter& out) const override { out.WriteText("Note", note); }
+  void LoadSection(const tw::SettingsSection& section) override {
+    if (auto v = section.Find("Note")) note = std::string(*v);
+  }
+  std::string note;
+
+ private:
+  std::string name_;
+};
+
+// Types the file's name into the file dialog's own folder and presses OK.
+void ChooseFile(QFileDialog* dialog, const QString& path) {
+  const QFileInfo info(path);
+  dialog->setDirectory(info.absolutePath());
+  // selectFile leaves the name box alone while it has the focus, as a user typing would.
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(name != nullptr);
+  name->setText(info.fileName());
+  static_cast<QDialog*>(dialog)->accept();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<CTagwrightApp> app_;
+  CMainFrame* frame_ = nullptr;
+
+  void Start(std::vector<tw::sim::ReaderSpec> readers, QStringList files = {}) {
+    tw::sim::BusOptions bus;
+    bus.readers = std::move(readers);
+    CTagwrightApp::StartOptions options;
+    options.simulate = bus;
+    options.files = files;
+    app_ = std::make_unique<CTagwrightApp>();
+    QVERIFY(app_->Start(options));
+    frame_ = app_->MainFrame();
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+  }
+
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    // A dialog that just closed may have left no window active.
+    frame_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame_));
+    QTest::keyClick(frame_, static_cast<Qt::Key>(key), modifiers);
+  }
+
+  QString ReaderText() const { return app_->View()->ReaderText(); }
+  QString DeviceIdText() const { return app_->View()->DeviceIdText(); }
+
+  void VerifyClosedState() {
+    QCOMPARE(ReaderText(), QString());
+    QCOMPARE(DeviceIdText(), QString());
+    QVERIFY(Enabled(frame_, Command::kOpenClose));
+    QVERIFY(Enabled(frame_, Command::kOpenCloseFast));
+    QVERIFY(!Checked(frame_, Command::kOpenClose));
+    QVERIFY(!Checked(frame_, Command::kOpenCloseFast));
+    QVERIFY(frame_->DeviceList()->isEnabled());
+    QVERIFY(Enabled(frame_, Command::kScanPorts));
+    QVERIFY(Enabled(frame_, Command::kOpenManually));
+    QVERIFY(Enabled(frame_, Command::kSetTimeout));
+    QVERIFY(!Enabled(frame_, Command::kResetCommunication));
+    QVERIFY(!Enabled(frame_, Command::kFileSave));
+    QVERIFY(!Enabled(frame_, Command::kApplySettings));
+  }
+
+ private slots:
+  void cleanup() {
+    app_.reset();
+    frame_ = nullptr;
+  }
+
+  void startsWithTheWindowsOfTheProgram() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    QCOMPARE(frame_->windowTitle(), QStringLiteral(" Tagwright Version " TAGWRIGHT_VERSION));
+    QCOMPARE(frame_->DeviceList()->currentText(), app_->SimulatorPort());
+    QVERIFY(app_->Terminal()->isVisible());
+    QVERIFY(!app_->PcscStatus()->isVisible());
+    QCOMPARE(app_->PcscStatus()->StatusText(), QStringLiteral("N/A"));
+    QVERIFY(Checked(frame_, Command::kTerminal));
+    QVERIFY(!Checked(frame_, Command::kDesTool));
+    VerifyClosedState();
+
+    const QStringList captions = {"Register", "Std. Operations", "ISO Commands", "KSW",
+                                  "Ticketing", "DESFire", "my-d", "Wiegand", "Jewel",
+                                  "Key Man.", "Firmware"};
+    CPropertySheetExt* sheet = app_->View()->Pages();
+    QCOMPARE(sheet->count(), captions.size());
+    for (int i = 0; i < sheet->count(); ++i) QCOMPARE(sheet->tabText(i), captions[i]);
+    QCOMPARE(sheet->currentIndex(), 0);
+
+    // The Terminal sits left of the form, as high as the main window.
+    const QRect main = frame_->frameGeometry();
+    const QRect terminal = app_->Terminal()->frameGeometry();
+    QCOMPARE(terminal.top(), main.top());
+    QCOMPARE(terminal.height(), main.height());
+    QVERIFY(terminal.right() < main.left() + 10);
+  }
+
+  void menusHoldEveryItemInOrder() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    QStringList lines;
+    for (QAction* menuAction : frame_->menuBar()->actions()) {
+      lines << menuAction->text();
+      for (QAction* item : menuAction->menu()->actions()) {
+        lines << (item->isSeparator() ? QStringLiteral("  ----") : "  " + item->text());
+      }
+    }
+    const QStringList expected = {
+        "&File", "  &Open...\tCtrl+O", "  &Save\tCtrl+S", "  Save &As...", "  ----", "  E&xit",
+        "&Reader", "  &Scan all available ports\tF8", "  ----", "  &Open / Close Reader\tF5",
+        "  Open / &Close Reader fast\tF6", "  Open Reader &manually\tF7", "  ----",
+        "  S&et Communication Timeout", "  &Reset Communication\tEsc", "  ----",
+        "  Set &Factory Defaults\tCtrl+D", "  Set Register / &Flag immediately",
+        "  &Apply Settings\tCtrl+W", "&Window", "  &Terminal\tCtrl+T", "  &DES Tool",
+        "  &Edit Register\tCtrl+R", "&Help", "  &Help Topics", "  ----", "  &About..."};
+    QCOMPARE(lines, expected);
+    QCOMPARE(frame_->Action(Command::kOpenClose)->statusTip(), QStringLiteral("Open / Close Reader"));
+    QCOMPARE(frame_->Action(Command::kSetDefaults)->toolTip(), QStringLiteral("Set to Default"));
+    QCOMPARE(frame_->Action(Command::kTerminal)->statusTip(),
+             QStringLiteral("Shows / Hides the Terimal Window"));
+  }
+
+  void f5OpensAndClosesTheReader() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1, {0x0A, 0x1B, 0x2C, 0x3D, 0x4E})});
+    Press(Qt::Key_F5);
+    QCOMPARE(ReaderText(), QStringLiteral("Plenivox 1.1"));
+    QCOMPARE(DeviceIdText(), QStringLiteral("0A1B2C3D4E"));
+    QVERIFY(Checked(frame_, Command::kOpenClose));
+    QVERIFY(Enabled(frame_, Command::kOpenClose));
+    QVERIFY(!Enabled(frame_, Command::kOpenCloseFast));
+    QVERIFY(!frame_->DeviceList()->isEnabled());
+    QVERIFY(!Enabled(frame_, Command::kScanPorts));
+    QVERIFY(!Enabled(frame_, Command::kOpenManually));
+    QVERIFY(Enabled(frame_, Command::kResetCommunication));
+    QVERIFY2(Enabled(frame_, Command::kFileSave), "a reader of a known family is open");
+    QVERIFY(Enabled(frame_, Command::kSetDefaults));
+
+    Press(Qt::Key_Escape);  // Reset Communication on a live reader says nothing
+    QVERIFY(app_->Connection().IsOpen());
+
+    Press(Qt::Key_F5);
+    QVERIFY(!app_->Connection().IsOpen());
+    VerifyClosedState();
+  }
+
+  void fastOpenLeavesOnlyF6ToClose() {
+    Start({Reader("Zwyn 2.1", true, 115200, 1)});
+    Press(Qt::Key_F6);
+    QCOMPARE(ReaderText(), QStringLiteral("Zwyn 2.1"));
+    QVERIFY(Checked(frame_, Command::kOpenCloseFast));
+    QVERIFY(!Enabled(frame_, Command::kOpenClose));
+    Press(Qt::Key_F5);
+    QVERIFY(app_->Connection().IsOpen());
+    Press(Qt::Key_F6);
+    QVERIFY(!app_->Connection().IsOpen());
+    VerifyClosedState();
+  }
+
+  void manualOpenInBinaryMode() {
+    Start({Reader("Plenivox 1.0", true, 38400, 1)});
+    auto answered = AnswerDialog<CCommSettings>([](CCommSettings* dialog) {
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Open Reader manual"));
+      QVERIFY(dialog->findChild<QRadioButton*>("asciiMode")->isChecked());
+      QVERIFY(dialog->findChild<QRadioButton*>("baud9600")->isChecked());
+      dialog->findChild<QRadioButton*>("binaryMode")->click();
+      dialog->findChild<QRadioButton*>("baud38400")->click();
+      dialog->accept();
+    });
+    Press(Qt::Key_F7);
+    QVERIFY(*answered);
+    QCOMPARE(ReaderText(), QStringLiteral("Plenivox 1.0"));
+    QVERIFY(!app_->Connection().IsAscii());
+    QVERIFY(Checked(frame_, Command::kOpenClose));
+    Press(Qt::Key_F5);
+    QVERIFY(!app_->Connection().IsOpen());
+  }
+
+  void twoReadersOnOneBusAskForTheStation() {
+    Start({Reader("Zwyn 2.1", true, 9600, 1, {1, 1, 1, 1, 1}),
+           Reader("Zwyn 2.2", true, 9600, 0xC8, {2, 2, 2, 2, 2})});
+    QStringList offered;
+    auto answered = AnswerDialog<CSelectStationID>([&offered](CSelectStationID* dialog) {
+      auto* list = dialog->findChild<QComboBox*>("stationIdList");
+      for (int i = 0; i < list->count(); ++i) offered << list->itemText(i);
+      QVERIFY(dialog->findChild<QLabel*>() != nullptr);
+      list->setCurrentIndex(1);
+      dialog->close();  // closing it any way takes the current choice
+    });
+    Press(Qt::Key_F5);
+    QVERIFY(*answered);
+    QCOMPARE(offered, (QStringList{"1", "-56"}));
+    QCOMPARE(ReaderText(), QStringLiteral("Zwyn 2.2"));
+    QCOMPARE(DeviceIdText(), QStringLiteral("0202020202"));
+  }
+
+  void failedOpenShowsTheFixedMessage() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    app_->Simulator()->stop();
+    QString title;
+    QString text;
+    auto answered = AnswerDialog<QMessageBox>([&](QMessageBox* box) {
+      title = box->windowTitle();
+      text = box->text();
+      QCOMPARE(box->icon(), QMessageBox::Critical);
+      box->accept();
+    });
+    Press(Qt::Key_F5);
+    QVERIFY(*answered);
+    QCOMPARE(title, QStringLiteral("Error"));
+    QCOMPARE(text, QStringLiteral("Can not open communication device!"));
+    VerifyClosedState();
+  }
+
+  void typedDevicePathIsUsedAndKeptByTheScan() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    tw::sim::BusOptions bus;
+    bus.readers = {Reader("Zwyn 2.0", false, 9600, 1)};
+    tw::sim::PtySimulator other(bus);
+    QVERIFY(other.start());
+    const QString path = QString::fromStdString(other.slavePath());
+    frame_->DeviceList()->lineEdit()->setText(path);
+    QCOMPARE(app_->Connection().DeviceName(), path.toStdString());
+    Press(Qt::Key_F5);
+    QCOMPARE(ReaderText(), QStringLiteral("Zwyn 2.0"));
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F8);
+    QVERIFY(frame_->DeviceList()->findText(path) >= 0);
+    QVERIFY(frame_->DeviceList()->findText(app_->SimulatorPort()) >= 0);
+  }
+
+  void timeoutDialogClampsAndStores() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    const std::uint32_t before = app_->Connection().TimeoutMs();
+    int slider = -1;
+    auto answered = AnswerDialog<CSetTimeout>([&slider](CSetTimeout* dialog) {
+      auto* edit = dialog->findChild<QLineEdit*>("timeoutEdit");
+      edit->selectAll();
+      QTest::keyClicks(edit, "50");
+      slider = dialog->findChild<QSlider*>("timeoutSlider")->value();
+      dialog->accept();
+    });
+    frame_->Action(Command::kSetTimeout)->trigger();
+    QVERIFY(*answered);
+    QCOMPARE(slider, 100);
+    QCOMPARE(app_->Connection().TimeoutMs(), 100u);
+
+    answered = AnswerDialog<CSetTimeout>([](CSetTimeout* dialog) {
+      dialog->findChild<QPushButton*>("timeoutDefault")->click();
+      QCOMPARE(dialog->findChild<QLineEdit*>("timeoutEdit")->text(), QStringLiteral("300"));
+      dialog->reject();
+    });
+    frame_->Action(Command::kSetTimeout)->trigger();
+    QVERIFY(*answered);
+    QCOMPARE(app_->Connection().TimeoutMs(), 100u);  // Cancel changes nothing
+    app_->Connection().SetTimeoutMs(before);
+  }
+
+  void settingsFileGoesThroughTheMenu() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    QVERIFY(Enabled(frame_, Command::kFileSaveAs));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("bench.cfg"));
+
+    // A page's section stands in for the later page contents.
+    CViewPage* operations = app_->View()->Page(tw::PageId::kOperations);
+    app_->Settings().Detach(operations->SettingsOwner());
+    NoteSection note("StandardOperations");
+    note.note = "AB12";
+    QVERIFY(app_->Settings().Attach(note));
+
+    auto saved = AnswerDialog<QFileDialog>([&path](QFileDialog* dialog) {
+      QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+      ChooseFile(dialog, path);
+    });
+    frame_->Action(Command::kFileSaveAs)->trigger();
+    QVERIFY(*saved);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    file.close();
+    qsizetype at = -1;
+    for (std::string_view section : tw::SettingsSections::kOrder) {
+      const QByteArray header = "[" + QByteArray(section.data(), section.size()) + "]\r\n";
+      const qsizetype found = content.indexOf(header);
+      QVERIFY2(found > at, header.constData());
+      at = found;
+    }
+    QVERIFY(content.contains("[StandardOperations]\r\nNote = AB12\r\n\r\n"));
+
+    note.note = "changed";
+    auto opened = AnswerDialog<QFileDialog>([&path](QFileDialog* dialog) {
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Open"));
+      ChooseFile(dialog, path);
+    });
+    frame_->Action(Command::kFileOpen)->trigger();
+    QVERIFY(*opened);
+    QCOMPARE(note.note, std::string("AB12"));
+    QCOMPARE(app_->Document()->FilePath(), path);
+
+    // Save writes to the same file without asking again.
+    note.note = "CD34";
+    frame_->Action(Command::kFileSave)->trigger();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("Note = CD34\r\n"));
+
+    app_->Settings().Detach(note);
+    QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));
+  }
+
+  void settingsFileWithoutAReaderSaysSo() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("given.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Terminal]\r\nLoop = 1\r\n\r\n");
+    file.close();
+    QString text;
+    auto answered = AnswerDialog<QMessageBox>([&text](QMessageBox* box) {
+      text = box->text();
+      box->accept();
+    });
+    // A file named on the command line is opened like File > Open.
+    Start({Reader("Plenivox 1.1", false, 9600, 1)}, {path});
+    QVERIFY(*answered);
+    QCOMPARE(text, QStringLiteral("No reader opened!"));
+  }
+
+  void aboutBoxNamesTheLibraryVersion() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    QString text;
+    auto answered = AnswerDialog<CAboutDialog>([&text](CAboutDialog* dialog) {
+      text = dialog->Text();
+      dialog->accept();
+    });
+    frame_->Action(Command::kAbout)->trigger();
+    QVERIFY(*answered);
+    QVERIFY(text.startsWith(QStringLiteral(" Tagwright Version " TAGWRIGHT_VERSION "\n\n ")));
+    QVERIFY(text.contains(QStringLiteral("\n\n Reader DLL Version ")));
+    QVERIFY(text.endsWith(QStringLiteral(" used.")));
+  }
+
+  void windowTogglesFollowVisibility() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!app_->Terminal()->isVisible());
+    QVERIFY(!Checked(frame_, Command::kTerminal));
+    Press(Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(app_->Terminal()->isVisible());
+    frame_->Action(Command::kDesTool)->trigger();
+    QVERIFY(Checked(frame_, Command::kDesTool));
+    Press(Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(Checked(frame_, Command::kEditRegister));
+    Press(Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(!Checked(frame_, Command::kEditRegister));
+  }
+
+  void pendingChangesFollowTheShownPage() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    app_->SetApplyEnabled(true);
+    CViewPage* shown = app_->View()->ShownPage();
+    QVERIFY(shown->PendingChanges());
+    QVERIFY(Enabled(frame_, Command::kApplySettings));
+    app_->View()->ShowPage(tw::PageId::kDesfire);
+    QVERIFY(!Enabled(frame_, Command::kApplySettings));
+    app_->View()->ShowPage(tw::PageId::kRegister);
+    QVERIFY(Enabled(frame_, Command::kApplySettings));
+    Press(Qt::Key_W, Qt::ControlModifier);  // Apply Settings
+    QVERIFY(!Enabled(frame_, Command::kApplySettings));
+    QVERIFY(!shown->PendingChanges());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
