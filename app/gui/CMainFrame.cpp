@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -70,10 +71,11 @@ CMainFrame::CMainFrame(CTagwrightApp& app) : app_(app) {
 
   // The single pane of the status bar is the message line for the status tips.
   statusBar()->setObjectName(QStringLiteral("statusBar"));
+  // Shown whenever no status tip covers it.
+  statusBar()->addWidget(new QLabel(QStringLiteral("Ready"), statusBar()), 1);
 
   view_ = new CTagwrightView(app_, this);
   setCentralWidget(view_);
-  view_->setMinimumSize(560, 460);
 
   connect(&app_, &CTagwrightApp::commandStatesChanged, this, &CMainFrame::UpdateCommandStates);
   connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommandStates);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTabBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -77,6 +78,10 @@ CTagwrightView::CTagwrightView(CTagwrightApp& app, QWidget* mainWindow)
   }
   sheet_->setCurrentIndex(0);
   layout->addWidget(sheet_, 1);
+  // Every tab caption stays readable without scrolling the tab bar.
+  const QMargins margins = layout->contentsMargins();
+  setMinimumWidth(sheet_->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8);
+  setMinimumHeight(460);
   connect(sheet_, &QTabWidget::currentChanged, this, &CTagwrightView::PageChanged);
 }
 

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@
 #include "CTagwrightDoc.h"
 #include "CTagwrightView.h"
 #include "CViewPage.h"
+#include "CEditRegister.h"
+#include "WindowSnapGroup.h"
 #include "GuiTestSupport.h"
 #include "SettingsSections.h"
 #include "SettingsWriter.h"
@@ -419,6 +422,24 @@ class MainWindowTest : public QObject {
     QVERIFY(Checked(frame_, Command::kEditRegister));
     Press(Qt::Key_R, Qt::ControlModifier);
     QVERIFY(!Checked(frame_, Command::kEditRegister));
+  }
+
+  void floatingWindowsSnapToTheMainWindowAndTheScreen() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    if (!WindowSnapGroup::PlatformPlacesWindows()) QSKIP("the window system places windows");
+    QWidget* edit = app_->EditRegister();
+    edit->show();
+    const QRect main = frame_->frameGeometry();
+    edit->move(main.x() + main.width() + 5, main.y() + 40);
+    QCOMPARE(edit->frameGeometry().left(), main.x() + main.width());
+    QCOMPARE(edit->frameGeometry().top(), main.y() + 40);
+    // Eight pixels away is too far to snap.
+    edit->move(main.x() + main.width() + 8, main.y() + 200);
+    QCOMPARE(edit->frameGeometry().left(), main.x() + main.width() + 8);
+
+    const QRect screen = frame_->screen()->availableGeometry();
+    edit->move(screen.left() + 7, screen.top() + 100);
+    QCOMPARE(edit->frameGeometry().left(), screen.left());
   }
 
   void pendingChangesFollowTheShownPage() {
