@@ -88,21 +88,21 @@ struct UploadArguments {
   bool keepEeprom = false;
 };
 
-std::optional<UploadArguments> ParseArguments(const std::vector<std::string>& args, std::ostream& err) {
+std::optional<UploadArguments> ParseArguments(const std::vector<std::string>& args, std::string& error) {
   UploadArguments parsed;
   bool haveFile = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (word == "--password-file") {
       if (i + 1 >= args.size()) {
-        err << "tagwright-cli: upload: --password-file needs a file\n";
+        error = "upload: --password-file needs a file";
         return std::nullopt;
       }
       parsed.passwordFile = args[++i];
     } else if (word == "--keep-eeprom") {
       parsed.keepEeprom = true;
     } else if (word.starts_with("--") || haveFile) {
-      err << "tagwright-cli: upload takes FILE [--password-file F] [--keep-eeprom]\n";
+      error = "upload takes FILE [--password-file F] [--keep-eeprom]";
       return std::nullopt;
     } else {
       parsed.file = word;
@@ -110,7 +110,7 @@ std::optional<UploadArguments> ParseArguments(const std::vector<std::string>& ar
     }
   }
   if (!haveFile) {
-    err << "tagwright-cli: upload needs a firmware FILE\n";
+    error = "upload needs a firmware FILE";
     return std::nullopt;
   }
   return parsed;
@@ -134,10 +134,20 @@ struct UploadEnd {
 
 }  // namespace
 
+std::string CheckUploadArguments(const std::vector<std::string>& args) {
+  std::string error;
+  ParseArguments(args, error);
+  return error;
+}
+
 int RunUploadCommand(CliSession& session, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err) {
-  const auto parsed = ParseArguments(args, err);
-  if (!parsed) return kExitUsage;
+  std::string error;
+  const auto parsed = ParseArguments(args, error);
+  if (!parsed) {
+    err << "tagwright-cli: " << error << '\n';
+    return kExitUsage;
+  }
 
   const auto image = ReadImage(parsed->file);
   if (!image) {

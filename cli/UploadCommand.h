@@ -23,4 +23,8 @@ inline constexpr int kExitUploadFailed = 1;
 int RunUploadCommand(CliSession& session, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err);
 
+// The usage error in `args` ("upload needs a firmware FILE", ...), or empty when they are well
+// formed; lets the caller refuse bad arguments before it opens the device.
+std::string CheckUploadArguments(const std::vector<std::string>& args);
+
 }  // namespace tw::cli

@@ -83,6 +83,7 @@ struct FailureCase {
   int exitCode;
   const char* out;
   const char* err;
+  bool badArguments = false;  // refused before any device is opened
 };
 
 TEST_F(UploadCommandTest, FailuresGiveTheirMessageAndExitCode) {
@@ -95,10 +96,10 @@ TEST_F(UploadCommandTest, FailuresGiveTheirMessageAndExitCode) {
       {{"missing.efw", "--password-file", "PASSWORD"}, "Tagwright-42\n", true, 1, "",
        "Unable to open specified file!"},
       {{"EFW", "--password-file", "missing.txt"}, "", true, 1, "", "Unable to read the password file!"},
-      {{}, "", true, 2, "", "needs a firmware FILE"},
-      {{"EFW", "EFW"}, "", true, 2, "", "upload takes FILE"},
-      {{"EFW", "--password-file"}, "", true, 2, "", "--password-file needs a file"},
-      {{"EFW", "--bogus"}, "", true, 2, "", "upload takes FILE"},
+      {{}, "", true, 2, "", "needs a firmware FILE", true},
+      {{"EFW", "EFW"}, "", true, 2, "", "upload takes FILE", true},
+      {{"EFW", "--password-file"}, "", true, 2, "", "--password-file needs a file", true},
+      {{"EFW", "--bogus"}, "", true, 2, "", "upload takes FILE", true},
   };
   const auto file = FileOf(Plaintext(2 * kChunk));
   for (const auto& c : cases) {
@@ -115,6 +116,7 @@ TEST_F(UploadCommandTest, FailuresGiveTheirMessageAndExitCode) {
     EXPECT_EQ(out_.str(), c.out);
     EXPECT_NE(err_.str().find(c.err), std::string::npos) << err_.str();
     EXPECT_EQ(model().uploadFramesHeard(), 0U);
+    EXPECT_EQ(cli::CheckUploadArguments(args).empty(), !c.badArguments);
     closeAll();
   }
 }
