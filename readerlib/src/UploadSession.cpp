@@ -17,8 +17,7 @@ constexpr std::string_view kBootloaderPrefix = "Bootloader";
 constexpr std::uint8_t kFirstFrameMarker = 0x06;
 constexpr std::uint8_t kFirstFrameMarkerWithEeprom = 0x07;
 
-// Each block is deciphered on its own, so the chaining bit makes no difference; the image
-// is specified as triple DES without chaining.
+// One block per call: with a single block, chaining makes no difference.
 constexpr int kImageCipherFlags = kCipherTripleDes;
 
 bool StartsWithBootloader(std::span<const std::uint8_t> text) {
