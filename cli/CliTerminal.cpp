@@ -5,6 +5,7 @@
 
 #include "CliOptions.h"
 #include "StopSignal.h"
+#include "readerlib/ReaderApi.h"
 #include "terminal/LogSink.h"
 #include "terminal/SystemCommand.h"
 
@@ -21,7 +22,11 @@ LineOptions CliTerminal::Options() const {
   LineOptions options;
   // Asked per line: a reset may have brought the reader back in the other framing.
   options.binary = link_.CountedData();
-  options.isKnownCommand = [this](std::string_view name) { return link_.IsKnownCommand(name); };
+  options.isKnownCommand = [this](std::string_view name) {
+    // A table name the family does not spell stays a name (the library then sends nothing)
+    // rather than turning into a raw code with its blanks removed.
+    return link_.IsKnownCommand(name) || LookupCommand(name) != 0;
+  };
   return options;
 }
 

@@ -44,16 +44,17 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
   log.SetStatusMode(mode);
   log.SetLastStatus(status);
   log.AppendReceived(answer, !binary, kLogBlack);
+  LinkReply reply;
+  reply.shown = FormatAnswer(binary, mode == 2 ? status : kNoStatus, answer);
+  // A command the library could not frame is never written, and the time measured then is
+  // the previous exchange's: only an answer that came has a time.
   const double time = GetResponseTime(reader);
-  if (time == 0.0) {
+  if (!reply.shown || time == 0.0) {
     log.AppendLog(kNoAnswer, kLogRed);
   } else {
     log.AppendLog(FormatResponseTime(time), kLogBlue);
   }
   TakeTrace(log);
-
-  LinkReply reply;
-  reply.shown = FormatAnswer(binary, mode == 2 ? status : kNoStatus, answer);
   if (!reply.shown) reply.problem = kNoAnswer;
   return reply;
 }

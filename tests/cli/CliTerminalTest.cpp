@@ -1,0 +1,224 @@
+// tagwright-cli send, macro and --log-rtf: Terminal lines against simulated readers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "CliProcess.h"
+
+namespace tw::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CliTerminalTest : public ::testing::Test {
+ protected:
+  CliRun Run(const std::string& arguments) { return RunCli(arguments, folder_.Path()); }
+  std::string File(const std::string& name) const { return (folder_ / name).string(); }
+
+  ScratchFolder folder_;
+};
+
+struct LineCase {
+  friend void PrintTo(const LineCase& c, std::ostream* out) { *out << c.arguments; }
+
+  const char* name;
+  const char* arguments;  // after the device options
+  const char* out;        // stdout, exactly
+  const char* wire;       // must appear in the byte trace (stderr); empty: not checked
+};
+
+class SendLineTest : public CliTerminalTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(SendLineTest, SendsWhatTheTerminalWould) {
+  const LineCase& c = GetParam();
+  const CliRun run = Run(c.arguments);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_NE(run.err.find(c.wire), std::string::npos) << run.err;
+}
+
+// The simulated "Zwyn 2.1" spells "read register" as "rp" and answers a register read with
+// the byte; it answers "?" to what it does not take.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SendLineTest,
+    ::testing::Values(
+        LineCase{"RemarkIsNotSent", "--simulate 'Zwyn 2.1' --trace send '(my note)version'",
+                 "Zwyn 2.1\n", ">>v<<"},
+        LineCase{"BlanksInDataIgnored", "--simulate 'Zwyn 2.1' --trace send 'read register:0 A'",
+                 "01\n", ">>rp0A<<"},
+        LineCase{"RawCodeLosesItsBlanks", "--simulate 'Zwyn 2.1' --trace send 'r p:0A'", "01\n",
+                 ">>rp0A<<"},
+        LineCase{"NameWithTrailingBlankIsARawCode",
+                 "--simulate 'Zwyn 2.1' --trace send 'read register :0A'", "?\n",
+                 ">>readregister0A<<"},
+        LineCase{"CarriageReturnTokenInText", "--simulate 'Zwyn 2.1' --trace send 'rp:0A<cR>'",
+                 "01\n", ">>rp0A\r<<"},
+        LineCase{"CarriageReturnTokenInCountedData",
+                 "--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 --trace send 'rp:0A<CR>'",
+                 "3F\n", ">>02 01 04 72 70 0A 0D "},
+        LineCase{"OddDigitDroppedInCountedData",
+                 "--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 --trace send 'r p : 12 3'",
+                 "23\n", ">>02 01 03 72 70 12 12 03 "},
+        LineCase{"NamesAreSpelledForTheFamily",
+                 "--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 --trace send 'read register:0A'",
+                 "01\n", ">>02 01 03 72 70 0A 0A 03 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTerminalTest, SystemCommandsRunInOrder) {
+  const auto start = std::chrono::steady_clock::now();
+  const CliRun run = Run("--simulate send '::msg Hello World' '::MSG  Mixed Case ' '::sleep 300' "
+                         "version '::msgbox' '::foo' 'read register:0A'");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // An unknown system command is reported; the lines after it still run.
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Hello World\nMixed Case\nPlenivox 1.1\nbox\n01\n");
+  EXPECT_NE(run.err.find("Unknown system command!"), std::string::npos) << run.err;
+  EXPECT_GE(elapsed, 300ms);
+}
+
+TEST_F(CliTerminalTest, LogViewAppendsTheLogTextAndClearViewEmptiesIt) {
+  const std::string dump = File("dump.txt");
+  WriteWholeFile(dump, "kept\r\n");
+  const CliRun run = Run("--simulate send '(first)version' '::logview " + dump +
+                         "' ::clearview '::logview" + dump + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+
+  const std::string text = ReadWholeFile(dump);
+  const std::string date = R"(\*\*\* \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d LogView \*\*\*\r\n\r\n)";
+  // The first dump: the remark and the answer in one line, the time, the byte trace; the
+  // second, after "::clearview", only its date line.
+  const std::regex expected("kept\r\n\\(first\\)Plenivox 1\\.1\r\n\\(-?[0-9]+\\.[0-9]{2} ms\\)\r\n"
+                            ">>v<<[0-9A-F ]+\r\n" + date + date);
+  EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(CliTerminalTest, LogViewToAFileThatCannotBeWrittenIsSkipped) {
+  for (const std::string& target : {File("missing-folder/log.txt"), folder_.Path().string()}) {
+    const CliRun run = Run("--simulate send version '::logview " + target + "' '::msg after'");
+    EXPECT_EQ(run.exitCode, 0) << target << run.err;
+    EXPECT_EQ(run.out, "Plenivox 1.1\nafter\n") << target;
+    EXPECT_EQ(run.err, "") << target;
+  }
+  EXPECT_FALSE(std::filesystem::exists(File("missing-folder")));
+}
+
+TEST_F(CliTerminalTest, LogRtfHoldsTheSessionInItsColours) {
+  const std::string rtf = File("session.rtf");
+  const CliRun run = Run("--simulate --timeout 100 --log-rtf " + rtf +
+                         " send '(note)version' 'use tagit' '::foo'");
+  EXPECT_EQ(run.exitCode, 3);  // "use tagit" gets no answer
+  const std::string doc = ReadWholeFile(rtf);
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Tahoma;}}", 0), 0u) << doc;
+  EXPECT_EQ(doc.back(), '}');
+  // Remark green, answer black, time blue, byte trace grey, failures red.
+  for (const char* part : {"\\pard\\cf5 (note)\\cf1 Plenivox 1.1\\par\\cf3 (", " ms)\\par\\cf2 >>v<<",
+                           "\\cf4 No answer received within timeout. Increase timeout.\\par",
+                           "Unknown system command!\\par}"}) {
+    EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+  }
+}
+
+TEST_F(CliTerminalTest, LogRtfShowsStatusBytesInNavy) {
+  const SimulatorProcess sim("--family 'Zwyn 2.1' --protocol binary --baud 115200 --stations 1 --status-prefix",
+                             folder_.Path());
+  ASSERT_FALSE(sim.Port().empty());
+  const std::string rtf = File("status.rtf");
+  const CliRun run = Run("--port " + sim.Port() + " --fast --timeout 100 --log-rtf " + rtf +
+                         " send version 'read register:0A' bogus");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "[04] 5A 77 79 6E 20 32 2E 31\n[00] 01\n[05] 3F\n");
+  const std::string doc = ReadWholeFile(rtf);
+  // The status byte chooses the form: 04h and 05h (failed) characters, 00h hex bytes.
+  for (const char* part : {"\\cf6 04 \\cf1 Zwyn 2.1\\par", "\\cf6 00 \\cf1 01 \\par", "\\cf6 05 \\cf1 ?\\par"}) {
+    EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+  }
+}
+
+TEST_F(CliTerminalTest, LogRtfToAnUnwritablePathIsAnError) {
+  const CliRun run = Run("--simulate --log-rtf " + File("missing-folder/x.rtf") + " send version");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Plenivox 1.1\n");
+  EXPECT_NE(run.err.find("cannot write the log"), std::string::npos) << run.err;
+}
+
+// ---- macros -----------------------------------------------------------------------------
+
+constexpr const char* kMacros =
+    "[Tests:Read]\r\n(pass)version\r\n::sleep 100\r\nread register:0A\r\n::msg end of pass\r\n\r\n"
+    "[Tests:Framing]\r\nwrite register:0B43\r\nreset\r\nversion\r\n\r\n"
+    "[Tests:ResetFirst]\r\nreset\r\n::msg not reached\r\n\r\n"
+    "[Tests:Empty]\r\n\r\n";
+
+TEST_F(CliTerminalTest, MacroRunsItsPassesInOrder) {
+  WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  const std::string pass = "Plenivox 1.1\n01\nend of pass\n";
+  const auto start = std::chrono::steady_clock::now();
+  const CliRun run = Run("--simulate macro Tests:Read --loop 3");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);  // three "::sleep 100"
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, pass + pass + pass);
+
+  // The quoted form of the Terminal's list, a named macro file, and a macro called by send.
+  WriteWholeFile(folder_ / "other.mac", kMacros);
+  std::filesystem::remove(folder_ / "Tagwright.mac");
+  EXPECT_EQ(Run("--simulate macro '\"Tests:Read\"' --macro-file other.mac").out, pass);
+  EXPECT_EQ(Run("--simulate send --macro-file other.mac version '\"Tests:Read\"'").out,
+            "Plenivox 1.1\n" + pass);
+}
+
+TEST_F(CliTerminalTest, MacroResetInTheMiddleReopensAndGoesOn) {
+  WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  // The protocol register's binary bit takes effect at the reset; the reopen finds the reader
+  // in binary framing and the next line is sent as a binary frame.
+  const CliRun run = Run("--simulate 'Zwyn 2.0' --fast --timeout 100 macro Tests:Framing");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "43\n5A 77 79 6E 20 32 2E 30\n");
+}
+
+TEST_F(CliTerminalTest, MacroEdgeCases) {
+  WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      // A reset as the first line ends the macro once the reader is open again.
+      {"--simulate macro Tests:ResetFirst", 0, "", ""},
+      {"--simulate macro Tests:Empty", 0, "", ""},
+      {"--simulate macro Tests:Missing", 2, "", "No macro \"Tests:Missing\" in Tagwright.mac."},
+      {"--simulate macro Tests:Read --macro-file nothing.mac", 2, "", "No macro"},
+      {"--simulate send '\"Tests:Missing\"' version", 2, "Plenivox 1.1\n", "No macro"},
+      {"--simulate macro", 2, "", "macro needs a NAME"},
+      {"--simulate macro Tests:Read --loop many", 2, "", "--loop takes"},
+      {"--simulate macro Tests:Read --fast", 2, "", "unknown macro option --fast"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
+    EXPECT_EQ(run.out, c.out) << c.arguments;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+  }
+}
+
+TEST_F(CliTerminalTest, EndlessMacroStopsOnInterruptAndSavesTheLog) {
+  WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  BackgroundCli cli("--simulate --log-rtf loop.rtf macro Tests:Read --loop 0", folder_.Path());
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (cli.Out().find("end of pass\nPlenivox 1.1\n01\nend of pass\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(20ms);
+  }
+  cli.Signal(SIGINT);
+  const CliRun run = cli.Wait(20s);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string doc = ReadWholeFile(folder_ / "loop.rtf");
+  EXPECT_EQ(doc.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(doc.find("(pass)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw::test
