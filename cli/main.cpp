@@ -11,6 +11,7 @@
 #include "SerialCommands.h"
 #include "SerialTerminalLink.h"
 #include "TerminalCommands.h"
+#include "UploadCommand.h"
 #include "readerlib/PortList.h"
 #include "terminal/LogDocument.h"
 
@@ -46,7 +47,8 @@ Commands:
                          "read register" or a raw code such as rb; blanks in the data are
                          ignored, "<CR>" is a carriage return), "(remark)" anywhere is
                          logged and not sent, "x" or "reset" alone resets and reopens the
-                         reader, "\"Folder:Name\"" runs a macro, and system commands:
+                         reader, a macro name in double quotes runs that macro, and the
+                         system commands:
                            ::sleep MS        wait
                            ::msg TEXT        print TEXT
                            ::logview FILE    append the log as text and a date line to FILE
@@ -69,6 +71,9 @@ Commands:
                          of an existing FILE are kept)
   registers load FILE [--high-baud]
                          read the [Register] section of FILE and write it as set does
+  upload FILE [--password-file F] [--keep-eeprom]
+                         send an encrypted firmware file (.efw) to a reader in its
+                         bootloader; the password is the first line of F, or is asked
   list                   every serial port and PC/SC reader that could be opened now
   des [--ecb] [--decrypt] KEY DATA
                          DES (16 hex digit KEY) or two-key triple DES (32 digits), CBC with a
@@ -81,7 +86,7 @@ Examples:
   tagwright-cli --simulate "Zwyn 2.0" registers set "Station ID=02" "Baud Rate=04" Protocol=1
 
 Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!",
-            5 "Can not initialize reader!"
+            5 "Can not initialize reader!", 1 a firmware upload that did not complete
 )usage";
 
 int Fail(const std::string& message) {
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
 
   const std::string& command = options.command;
   const bool readerCommand = command == "identify" || command == "stations" || command == "send" ||
-                             command == "macro" || command == "registers";
+                             command == "macro" || command == "registers" || command == "upload";
   if (!readerCommand && command != "des" && command != "list") return Fail("unknown command " + command);
   if (!readerCommand && options.logRtf) return Fail("--log-rtf is for commands that talk to a reader");
   if (command == "des") return RunDesCommand(options.arguments, std::cout, std::cerr);
@@ -127,6 +132,8 @@ int main(int argc, char** argv) {
   } else if (command == "registers") {
     registers = ParseRegistersRequest(options.arguments);
     if (!registers.error.empty()) return Fail(registers.error);
+  } else if (command == "upload") {
+    if (const std::string error = CheckUploadArguments(options.arguments); !error.empty()) return Fail(error);
   } else if (!options.arguments.empty()) {
     return Fail(command + " takes no arguments");
   }
@@ -152,6 +159,8 @@ int main(int argc, char** argv) {
       result = RunIdentify(session, std::cout);
     } else if (command == "stations") {
       result = RunStations(session, std::cout);
+    } else if (command == "upload") {
+      result = RunUploadCommand(session, options.arguments, std::cout, std::cerr);
     } else {
       SerialTerminalLink link(session, options.trace, std::cerr);
       result = RunTerminal(link, terminal.request, log, std::cout, std::cerr);
