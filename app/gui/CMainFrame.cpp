@@ -323,7 +323,9 @@ void CMainFrame::SelectDevice(const QString& name) {
 
 void CMainFrame::DeviceTextChanged(const QString& text) {
   if (scanning_) return;
-  app_.Connection().SetDeviceName(text.toStdString());
+  // An empty list leaves the start-up name, a serial name that opens nothing, rather than an
+  // empty PC/SC reader name.
+  app_.Connection().SetDeviceName(text.isEmpty() ? std::string("com") : text.toStdString());
   UpdateCommandStates();
 }
 

@@ -140,6 +140,8 @@ struct OpenCase {
   const char* version;  // expected "Reader:" text
 };
 
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
+
 class OpenModeTest : public ConnectionManagerTest,
                      public testing::WithParamInterface<OpenCase> {};
 
@@ -219,10 +221,24 @@ TEST_F(ConnectionManagerTest, OneReaderOrAsciiFramingNeedsNoChoice) {
     manager_.OpenOrClose();
     ASSERT_TRUE(manager_.IsOpen());
     EXPECT_EQ(std::count(observer_.events.begin(), observer_.events.end(), "choose"), 0);
-    if (binary) EXPECT_EQ(GetStationId(manager_.SerialReader()), 7);
+    if (binary) {
+      EXPECT_EQ(GetStationId(manager_.SerialReader()), 7);
+    }
     manager_.OpenOrClose();
     simulator_.reset();
   }
+}
+
+TEST_F(ConnectionManagerTest, ReaderInItsBootloaderBringsTheFirmwarePageForward) {
+  Serve({Reader("Bootloader 1.2", false, 9600, 1)});
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.Errors());
+  EXPECT_EQ(manager_.FamilyCode(), 0);
+  const auto page = std::find(observer_.events.begin(), observer_.events.end(), "page Firmware");
+  ASSERT_NE(page, observer_.events.end()) << testing::PrintToString(observer_.events);
+  EXPECT_LT(page - observer_.events.begin(),
+            std::find(observer_.events.begin(), observer_.events.end(), "controls") -
+                observer_.events.begin());
 }
 
 TEST_F(ConnectionManagerTest, DeviceGoneBeforeTheOpenIsReported) {

@@ -442,6 +442,44 @@ class MainWindowTest : public QObject {
     QCOMPARE(edit->frameGeometry().left(), screen.left());
   }
 
+  void applyWithAHighBaudRateAsksFirst() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    struct Case {
+      std::int32_t baud;
+      bool asks;
+      QMessageBox::StandardButton answer;
+      bool applied;
+    };
+    const Case cases[] = {{115200, false, QMessageBox::NoButton, true},
+                          {230400, true, QMessageBox::No, false},
+                          {460800, true, QMessageBox::Yes, true}};
+    for (const Case& c : cases) {
+      app_->SetBaud(c.baud);
+      app_->SetApplyEnabled(true);
+      QString caption;
+      QString question;
+      auto asked = AnswerDialog<QMessageBox>(
+          [&](QMessageBox* box) {
+            caption = box->windowTitle();
+            question = box->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(c.answer)->click();
+          },
+          c.asks ? 15000 : 300);
+      Press(Qt::Key_W, Qt::ControlModifier);
+      QTest::qWait(c.asks ? 0 : 350);
+      QCOMPARE(*asked, c.asks);
+      QCOMPARE(Enabled(frame_, Command::kApplySettings), !c.applied);
+      if (c.asks) {
+        QCOMPARE(caption, QStringLiteral("High Baud Rates for USB reader devices"));
+        QVERIFY(question.startsWith(
+            QStringLiteral("Attention: Only USB reader devices supporting higher baud rates!\n")));
+      }
+    }
+    app_->SetBaud(9600);
+  }
+
   void pendingChangesFollowTheShownPage() {
     Start({Reader("Plenivox 1.1", false, 9600, 1)});
     Press(Qt::Key_F5);
