@@ -21,9 +21,7 @@ TerminalRequestParse ParseTerminalRequest(const std::string& command,
   const bool macro = command == "macro";
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    // send takes its options before the lines only: a line may begin with "--".
-    const bool optionPlace = macro || request.lines.empty();
-    if (optionPlace && word == "--macro-file") {
+    if (word == "--macro-file") {
       if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
         result.error = "--macro-file needs a PATH";
         return result;
@@ -37,8 +35,9 @@ TerminalRequestParse ParseTerminalRequest(const std::string& command,
       }
       request.passes = static_cast<int>(*passes);
       ++i;
-    } else if (macro && word.starts_with("--")) {
-      result.error = "unknown macro option " + word;
+    } else if (word.starts_with("--")) {
+      // No reader command begins with "--": such a word is a misplaced or mistyped option.
+      result.error = "unknown " + command + " option " + word;
       return result;
     } else if (macro) {
       if (!request.macro.empty()) {

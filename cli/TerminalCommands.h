@@ -3,6 +3,7 @@
 //   send [--macro-file PATH] LINE...
 //   macro NAME [--macro-file PATH] [--loop N]
 //
+// Options may stand anywhere among the words; a word beginning with "--" is always an option.
 // The macro file is "Tagwright.mac" in the working directory unless named. NAME is a macro key
 // ("Folder:Name"), with or without the double quotes the Terminal puts around it. --loop N runs
 // the macro N times over; 0 runs it until Ctrl+C.

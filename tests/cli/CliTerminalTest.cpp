@@ -107,8 +107,9 @@ TEST_F(CliTerminalTest, LogViewToAFileThatCannotBeWrittenIsSkipped) {
 
 TEST_F(CliTerminalTest, LogRtfHoldsTheSessionInItsColours) {
   const std::string rtf = File("session.rtf");
+  // A line that is only a remark sends nothing; its remark opens the next entry.
   const CliRun run = Run("--simulate --timeout 100 --log-rtf " + rtf +
-                         " send '(note)version' 'use tagit' '::foo'");
+                         " send '(note)' version 'use tagit' '::foo'");
   EXPECT_EQ(run.exitCode, 3);  // "use tagit" gets no answer
   const std::string doc = ReadWholeFile(rtf);
   EXPECT_EQ(doc.rfind("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Tahoma;}}", 0), 0u) << doc;
@@ -135,6 +136,16 @@ TEST_F(CliTerminalTest, LogRtfShowsStatusBytesInNavy) {
   for (const char* part : {"\\cf6 04 \\cf1 Zwyn 2.1\\par", "\\cf6 00 \\cf1 01 \\par", "\\cf6 05 \\cf1 ?\\par"}) {
     EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
   }
+}
+
+TEST_F(CliTerminalTest, DataTooLongForOneCommandIsNotSentCutShort) {
+  const std::string bytes(2 * 256, 'A');
+  const CliRun run = Run("--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 --trace send 'rp:" +
+                         bytes + "' version");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "5A 77 79 6E 20 32 2E 31\n");
+  EXPECT_NE(run.err.find("The data does not fit into one command."), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("72 70 AA"), std::string::npos) << run.err;
 }
 
 TEST_F(CliTerminalTest, LogRtfToAnUnwritablePathIsAnError) {
@@ -195,6 +206,7 @@ TEST_F(CliTerminalTest, MacroEdgeCases) {
       {"--simulate macro", 2, "", "macro needs a NAME"},
       {"--simulate macro Tests:Read --loop many", 2, "", "--loop takes"},
       {"--simulate macro Tests:Read --fast", 2, "", "unknown macro option --fast"},
+      {"--simulate send version --loop 2", 2, "", "unknown send option --loop"},
   };
   for (const auto& c : cases) {
     const CliRun run = Run(c.arguments);
