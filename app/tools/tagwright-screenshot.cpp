@@ -12,6 +12,7 @@
 #include "CAboutDialog.h"
 #include "CCommSettings.h"
 #include "CMainFrame.h"
+#include "CPCSCStatus.h"
 #include "CSelectStationID.h"
 #include "CSetTimeout.h"
 #include "CTagwrightApp.h"
@@ -34,6 +35,9 @@ int main(int argc, char* argv[]) {
     ok = station.grab().save(folder + "/select-station-id.png") && ok;
     ok = timeout.grab().save(folder + "/set-timeout.png") && ok;
     ok = about.grab().save(folder + "/about.png") && ok;
+    CTagwrightApp app;
+    CPCSCStatus pcsc(app, nullptr);
+    ok = pcsc.grab().save(folder + "/pcsc-state.png") && ok;
     return ok ? 0 : 1;
   }
 
