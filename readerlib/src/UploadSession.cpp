@@ -1,6 +1,7 @@
 #include "UploadSession.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "readerlib/BlockCipher.h"
@@ -77,7 +78,8 @@ int UploadSession::prepare(Reader* reader, const std::uint8_t* image, std::size_
   position_ = kCheckBlockSize;
   modeFlag_ = modeFlag;
   firstChunk_ = true;
-  return static_cast<int>((length - kCheckBlockSize) / kUploadChunkSize);
+  const std::size_t chunks = (length - kCheckBlockSize) / kUploadChunkSize;
+  return static_cast<int>(std::min<std::size_t>(chunks, std::numeric_limits<int>::max()));
 }
 
 void UploadSession::rewind() {
