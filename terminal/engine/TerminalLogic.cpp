@@ -1,0 +1,569 @@
+#include "TerminalLogic.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "readerlib/ReaderApi.h"
+#include "terminal/CommandNames.h"
+#include "terminal/MacroFile.h"
+#include "terminal/SystemCommand.h"
+
+namespace tw {
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
+  });
+}
+
+std::string Milliseconds(double ms) {
+  char text[48];
+  std::snprintf(text, sizeof text, "(%0.2f ms)", ms);
+  return text;
+}
+
+// The names whose support enables a quick button.
+void EnableButtonOf(std::string_view name, TerminalEnabling& enabling) {
+  if (name == "antenna on") enabling.antennaOn = true;
+  if (name == "antenna off") enabling.antennaOff = true;
+  if (name == "continuous read") enabling.continuousRead = enabling.stopContinuousRead = true;
+  if (name == "highspeed select") enabling.highspeedSelect = true;
+  if (name == "reset") enabling.reset = true;
+  if (name == "select") enabling.select = true;
+}
+
+// Resets in a row that one macro step follows before it leaves the rest to the next tick, so a
+// macro of nothing but resets cannot hold the tick.
+constexpr int kResetsPerStep = 16;
+
+}  // namespace
+
+TerminalLogic::TerminalLogic(ReaderConnection& connection, LogDocument& log, const TerminalClock* clock)
+    : connection_(connection), log_(log), clock_(clock != nullptr ? *clock : steadyClock_) {}
+
+// ---- macros -------------------------------------------------------------------------------
+
+void TerminalLogic::LoadMacros(const std::filesystem::path& file) {
+  macroFile_ = file;
+  macros_ = ::tw::LoadMacroFile(file);
+}
+
+bool TerminalLogic::AcceptMacros(MacroTable table) {
+  macros_ = std::move(table);
+  const bool written = !macroFile_.empty() && SaveMacroFile(macroFile_, macros_);
+  Refresh();
+  return written;
+}
+
+// ---- connection ---------------------------------------------------------------------------
+
+void TerminalLogic::Refresh() {
+  const bool open = connection_.IsOpen();
+  const bool pcsc = IsPcsc();
+  std::string remembered = commandLine_;
+  if (remembered.empty() && pcsc) remembered = kApduLine;
+
+  std::vector<std::string> list;
+  for (const auto& entry : macros_) list.push_back("\"" + entry.first + "\"");
+
+  StopSending();
+  CancelSleep();
+
+  TerminalEnabling enabling;
+  Reader* reader = connection_.SerialReader();
+  if (open) {
+    if (pcsc) {
+      list.emplace_back(kApduLine);
+      enabling.reset = true;
+    }
+    for (std::string_view name : kTerminalCommandNames) {
+      if (!IsCommandSupported(reader, name)) continue;
+      list.emplace_back(name);
+      EnableButtonOf(name, enabling);
+    }
+    enabling.sendData = enabling.logTiming = enabling.loop = true;
+    enabling.debugOutput = enabling.broadcast = !pcsc;
+  } else if (remembered == kApduLine) {
+    remembered.clear();
+  }
+  std::stable_sort(list.begin(), list.end(), LessNoCase);
+
+  commandList_ = std::move(list);
+  enabling_ = enabling;
+  options_.debugOutput = false;
+  options_.logTiming = false;
+  // The box is cleared, so the trace of a reader that stayed open stops as well.
+  if (open && !pcsc) SetDebugTrace(reader, 0);
+  commandLine_ = std::move(remembered);
+  log_.SetStatusMode(open ? GetStatusMode(reader) : 0);
+  Changed();
+  Notify();
+}
+
+// ---- command line and history -------------------------------------------------------------
+
+void TerminalLogic::SetCommandLine(std::string text) {
+  if (text == commandLine_) return;
+  commandLine_ = std::move(text);
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::ChooseCommand(std::string name) {
+  commandLine_ = CompleteCommandName(name).value_or(std::move(name));
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::ClearHistory() {
+  history_.clear();
+  historySelection_ = -1;
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::ChooseHistory(std::size_t index) {
+  if (index >= history_.size()) return;
+  commandLine_ = history_[index];
+  historySelection_ = static_cast<int>(index);
+  Changed();
+  if (options_.automaticSend && connection_.IsOpen()) SendData();
+  Notify();
+}
+
+void TerminalLogic::AddHistory(const std::string& line) {
+  std::erase_if(history_, [&line](const std::string& entry) { return EqualsNoCase(entry, line); });
+  history_.insert(history_.begin(), line);
+  historySelection_ = 0;
+  Changed();
+}
+
+// ---- options ------------------------------------------------------------------------------
+
+void TerminalLogic::SetLogTiming(bool on) {
+  options_.logTiming = on;
+  if (on) log_.AppendLog(kLogTimingNotice, kLogBlue);
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::SetDebugOutput(bool on) {
+  options_.debugOutput = on;
+  if (connection_.IsOpen()) SetDebugTrace(connection_.SerialReader(), on ? 1 : 0);
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::SetBroadcast(bool on) {
+  options_.broadcast = on;
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::SetLoop(bool on) {
+  options_.loop = on;
+  if (!on) {
+    StopSending();
+    CancelSleep();
+  }
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::SetHideRemarks(bool on) {
+  options_.hideRemarks = on;
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::SetAutomaticSend(bool on) {
+  options_.automaticSend = on;
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::SetHighSpeedIndex(int index) {
+  options_.highSpeedIndex = index >= 0 && index <= 3 ? index : 0;
+  Changed();
+  Notify();
+}
+
+void TerminalLogic::ApplyOptions(const TerminalOptions& options) {
+  options_ = options;
+  if (options_.highSpeedIndex < 0 || options_.highSpeedIndex > 3) options_.highSpeedIndex = 0;
+  if (!options_.loop) {
+    StopSending();
+    CancelSleep();
+  }
+  if (connection_.IsOpen()) SetDebugTrace(connection_.SerialReader(), options_.debugOutput ? 1 : 0);
+  Changed();
+  Notify();
+}
+
+std::uint8_t TerminalLogic::HighspeedParameter() const {
+  static constexpr std::array<std::uint8_t, 4> kRates{0x00, 0x02, 0x04, 0x08};
+  const std::int32_t family = connection_.FamilyCode();
+  const std::uint8_t longFrames = family == 10 || family == 11 ? 0x80 : 0x00;
+  return static_cast<std::uint8_t>(kRates[static_cast<std::size_t>(options_.highSpeedIndex & 3)] | longFrames);
+}
+
+bool TerminalLogic::Sleeping() const { return clock_.Now() < resumeAt_; }
+
+// ---- sending ------------------------------------------------------------------------------
+
+bool TerminalLogic::IsPcsc() const { return connection_.DeviceType() != kDeviceSerial; }
+
+LineOptions TerminalLogic::CurrentLineOptions() const {
+  LineOptions options;
+  options.binary = !connection_.IsAscii();
+  options.hideRemarks = options_.hideRemarks;
+  Reader* reader = connection_.SerialReader();
+  options.isKnownCommand = [reader](std::string_view name) { return IsCommandSupported(reader, name); };
+  return options;
+}
+
+void TerminalLogic::TakeRemark(const ParsedLine& line) {
+  if (line.remark) log_.SetPendingRemark(*line.remark);
+}
+
+bool TerminalLogic::Sendable(const ParsedLine& line) {
+  if (line.FitsDataBuffer()) return true;
+  log_.AppendLog(kDataTooLong, kLogRed);
+  return false;
+}
+
+void TerminalLogic::StopSending() {
+  runner_.Stop();
+  pending_ = ParsedLine{};
+  if (sending_) Changed();
+  sending_ = false;
+}
+
+void TerminalLogic::StartSending(ParsedLine line) {
+  pending_ = std::move(line);
+  sending_ = true;
+  Changed();
+}
+
+void TerminalLogic::SendData() {
+  if (!connection_.IsOpen()) return;
+  if (sending_ || ((options_.loop || runner_.IsRunning()) && HasPending())) {
+    StopSending();
+    CancelSleep();
+    Notify();
+    return;
+  }
+  const std::string line = commandLine_;
+  switch (ClassifyLine(line)) {
+    case LineKind::Empty:
+      return;
+    case LineKind::SystemCommand:
+      RunSystemCommand(line);
+      Notify();
+      return;
+    case LineKind::MacroCall:
+    case LineKind::Command:
+      break;
+  }
+  AddHistory(line);
+
+  const LineOptions lineOptions = CurrentLineOptions();
+  ParsedLine parsed;
+  bool macro = false;
+  if (const auto key = MacroCallKey(line)) {
+    const auto found = macros_.find(*key);
+    if (found == macros_.end() || found->second.empty()) {
+      Notify();
+      return;
+    }
+    // A first line that is a reset leaves the runner stopped: the reopen ends the macro anyway.
+    parsed = runner_.Start(found->second, lineOptions).line;
+    macro = true;
+  } else {
+    parsed = ParseCommandLine(line, lineOptions);
+  }
+  TakeRemark(parsed);
+  ::tw::SetBroadcast(connection_.SerialReader(), options_.broadcast ? 1 : 0);
+
+  if (!parsed.IsSystemCommand() && parsed.IsReset()) {
+    connection_.ResetAndReconnect();
+  } else if (!Sendable(parsed)) {
+    runner_.Stop();
+  } else if (options_.loop || macro) {
+    StartSending(std::move(parsed));
+  } else {
+    SingleSend(parsed);
+  }
+  Notify();
+}
+
+void TerminalLogic::SingleSend(const ParsedLine& line) {
+  if (IsPcsc()) {
+    PcscExchange(line);
+  } else if (options_.logTiming) {
+    TimedExchange(line.command, line.Data());
+  } else {
+    connection_.Send(line.command, line.Data());
+  }
+}
+
+void TerminalLogic::RunQuickCommand(QuickCommand command) {
+  if (!connection_.IsOpen()) return;
+  ParsedLine line;
+  line.binary = !connection_.IsAscii();
+  switch (command) {
+    case QuickCommand::Reset:
+      connection_.ResetAndReconnect();
+      Notify();
+      return;
+    case QuickCommand::Select: line.command = "select"; break;
+    case QuickCommand::ContinuousRead: line.command = "continuous read"; break;
+    case QuickCommand::StopContinuousRead: line.command = "."; break;
+    case QuickCommand::AntennaOn: line.command = "antenna on"; break;
+    case QuickCommand::AntennaOff: line.command = "antenna off"; break;
+    case QuickCommand::HighspeedSelect: {
+      line.command = "highspeed select";
+      const std::uint8_t parameter = HighspeedParameter();
+      if (line.binary) {
+        line.dataBytes.push_back(parameter);
+      } else {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(parameter));
+        line.dataText = digits;
+      }
+      break;
+    }
+  }
+  SingleSend(line);
+  Notify();
+}
+
+void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& data) {
+  Reader* reader = connection_.SerialReader();
+  StartResponseTimer(reader);
+  DataBuffer answer{};
+  connection_.Transceive(command, data, answer);
+  lastStatus_ = TakeLastStatus(reader);
+  if (!IsEmptyData(answer)) LightLed();
+  LogAnswer(answer);
+  const double ms = GetResponseTime(reader);
+  if (ms == 0) {
+    log_.AppendLog(kNoAnswerText, kLogRed);
+  } else {
+    log_.AppendLog(Milliseconds(ms), kLogBlue);
+  }
+}
+
+void TerminalLogic::LoopExchange(const ParsedLine& line) {
+  if (!Sendable(line)) return;
+  if (options_.logTiming) {
+    TimedExchange(line.command, line.Data());
+    return;
+  }
+  Reader* reader = connection_.SerialReader();
+  DataBuffer answer{};
+  connection_.Transceive(line.command, line.Data(), answer);
+  if (IsEmptyData(answer)) log_.AppendLog(kNoAnswerText, kLogRed);
+  lastStatus_ = TakeLastStatus(reader);
+  if (!IsEmptyData(answer)) LightLed();
+  LogAnswer(answer);
+}
+
+void TerminalLogic::PcscExchange(const ParsedLine& line) {
+  if (!Sendable(line)) return;
+  const TerminalClock::TimePoint start = clock_.Now();
+  std::vector<std::uint8_t> answer(kPcscAnswerSize);
+  std::size_t length = 0;
+  std::vector<std::uint8_t> data = line.dataBytes;
+  if (!line.binary) data.assign(line.dataText.begin(), line.dataText.end());
+
+  const long result = EqualsNoCase(line.command, "APDU")
+                          ? connection_.PcscTransmit(data, answer, length)
+                          : connection_.PcscControl(line.command, data, answer, length);
+  const double elapsed = std::chrono::duration<double, std::milli>(clock_.Now() - start).count();
+
+  if (result == kUnknownErrorResult) {
+    log_.AppendLog(kPcscUnknownCommand, kLogRed);
+  } else if (result == kRemovedCardResult) {
+    log_.AppendLog(kPcscNoCard, kLogRed);
+  } else if (result != 0) {
+    log_.AppendLog(kPcscCannotSend, kLogRed);
+  } else {
+    if (length == 0) {
+      log_.AppendLog(kPcscNoData, kLogRed);
+    } else {
+      // PC/SC answers carry no status prefix: always hexadecimal.
+      log_.SetStatusMode(0);
+      log_.AppendLog(std::span<const std::uint8_t>(answer.data(), std::min(length, answer.size())), kLogGrey);
+    }
+    if (options_.logTiming) log_.AppendLog(Milliseconds(elapsed), kLogBlue);
+    if (led_ != LedState::Green) Changed();
+    led_ = LedState::Green;
+    ledCounter_ = 0;
+  }
+}
+
+void TerminalLogic::IdlePoll() {
+  Reader* reader = connection_.SerialReader();
+  for (int read = 0; read < kIdleReadsPerTick; ++read) {
+    DataBuffer answer{};
+    ReadAnswer(reader, answer);
+    if (IsEmptyData(answer)) return;
+    lastStatus_ = TakeLastStatus(reader);
+    LightLed();
+    LogAnswer(answer);
+  }
+}
+
+void TerminalLogic::LogAnswer(const DataBuffer& answer) {
+  log_.SetStatusMode(GetStatusMode(connection_.SerialReader()));
+  log_.SetLastStatus(lastStatus_);
+  log_.AppendReceived(answer, connection_.IsAscii(), kLogBlack);
+}
+
+void TerminalLogic::LightLed() {
+  const bool failed = GetStatusMode(connection_.SerialReader()) > 1 && (lastStatus_ & 0x01) != 0;
+  const LedState state = failed ? LedState::Red : LedState::Green;
+  if (state != led_) Changed();
+  led_ = state;
+  ledCounter_ = 0;
+}
+
+void TerminalLogic::DecayLed() {
+  if (ledCounter_ < kLedHold) {
+    ++ledCounter_;
+    return;
+  }
+  if (led_ != LedState::Dark) Changed();
+  led_ = LedState::Dark;
+  ledCounter_ = 0;
+}
+
+// ---- system commands and macros -----------------------------------------------------------
+
+void TerminalLogic::RunSystemCommand(std::string_view line) {
+  const SystemCommand command = ParseSystemCommand(line);
+  switch (command.kind) {
+    case SystemCommandKind::ClearView:
+      log_.ClearLog();
+      break;
+    case SystemCommandKind::Sleep:
+      resumeAt_ = clock_.Now() + std::chrono::milliseconds(command.sleepMilliseconds);
+      break;
+    case SystemCommandKind::Message:
+      if (host_ != nullptr) host_->ShowMacroMessage(command.argument);
+      break;
+    case SystemCommandKind::LogView:
+      // A file that cannot be written is skipped without a word.
+      log_.SaveLogText(command.argument);
+      break;
+    case SystemCommandKind::Unknown:
+      log_.AppendLog(kUnknownSystemCommand, kLogRed);
+      break;
+  }
+}
+
+void TerminalLogic::MacroStep() {
+  for (int resets = 0; resets < kResetsPerStep; ++resets) {
+    MacroStepResult step = runner_.Step(options_.loop, CurrentLineOptions());
+    switch (step.action) {
+      case MacroAction::Pending:
+        TakeRemark(step.line);
+        pending_ = std::move(step.line);
+        return;
+      case MacroAction::Ended:
+        StopSending();
+        return;
+      case MacroAction::Reset:
+        TakeRemark(step.line);
+        pending_ = ParsedLine{};
+        ResetDuringMacro();
+        if (!runner_.IsRunning()) return;
+        break;
+    }
+  }
+}
+
+void TerminalLogic::ResetDuringMacro() {
+  // The reopen refreshes the Terminal, which would end the macro.
+  const MacroRunner runner = runner_;
+  connection_.ResetAndReconnect();
+  if (!connection_.IsOpen()) {
+    StopSending();
+    return;
+  }
+  runner_ = runner;
+  pending_ = ParsedLine{};
+  if (!sending_) Changed();
+  sending_ = true;
+}
+
+std::chrono::milliseconds TerminalLogic::Tick() {
+  using std::chrono::milliseconds;
+  const auto remaining = [this]() -> std::optional<milliseconds> {
+    const TerminalClock::TimePoint now = clock_.Now();
+    if (now >= resumeAt_) return std::nullopt;
+    return std::max(milliseconds(1), std::chrono::ceil<milliseconds>(resumeAt_ - now));
+  };
+  if (inTick_) return kTickInterval;
+  if (const auto wait = remaining()) return *wait;
+  inTick_ = true;
+
+  if (connection_.IsOpen()) {
+    const bool active = options_.loop || runner_.IsRunning();
+    if (IsPcsc()) {
+      if (active) {
+        if (HasPending()) {
+          const ParsedLine line = pending_;
+          if (line.IsSystemCommand()) {
+            RunSystemCommand(line.command);
+          } else {
+            PcscExchange(line);
+          }
+        }
+        if (runner_.IsRunning()) MacroStep();
+      }
+    } else {
+      if (active && HasPending()) {
+        const ParsedLine line = pending_;
+        if (line.IsSystemCommand()) {
+          RunSystemCommand(line.command);
+        } else {
+          LoopExchange(line);
+        }
+      } else {
+        IdlePoll();
+      }
+      if (options_.debugOutput) {
+        const std::string trace = TakeDebugTrace(connection_.SerialReader());
+        if (!trace.empty()) log_.AppendLog(trace, kLogGrey);
+      }
+      if (runner_.IsRunning()) MacroStep();
+    }
+  }
+  DecayLed();
+
+  inTick_ = false;
+  Notify();
+  return remaining().value_or(kTickInterval);
+}
+
+void TerminalLogic::Notify() {
+  if (!changed_ || host_ == nullptr) return;
+  changed_ = false;
+  host_->TerminalChanged();
+}
+
+}  // namespace tw

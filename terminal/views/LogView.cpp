@@ -1,0 +1,87 @@
+#include "LogView.h"
+
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <memory>
+
+LogView::LogView(tw::LogDocument& document, QWidget* parent)
+    : QPlainTextEdit(parent), document_(document) {
+  setObjectName(QStringLiteral("logView"));
+  setReadOnly(true);
+  // An undo history of a read-only log only costs memory.
+  setUndoRedoEnabled(false);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  setFont(font);
+  for (int i = 0; i < tw::kLogColourCount; ++i) formats_[static_cast<std::size_t>(i)].setForeground(ColourOf(i));
+
+  const std::vector<tw::LogRun> existing = document_.RunsFrom(0);
+  AppendRuns(existing);
+  document_.SetListener(this);
+}
+
+LogView::~LogView() { document_.SetListener(nullptr); }
+
+QColor LogView::ColourOf(int colour) {
+  const tw::LogRgb rgb = tw::kLogColours[static_cast<std::size_t>(tw::NormalLogColour(colour))];
+  return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+bool LogView::SaveRtf(const QString& file) const {
+  return document_.SaveRtf(file.toStdString());
+}
+
+void LogView::LogAppended(std::span<const tw::LogRun> runs) { AppendRuns(runs); }
+
+void LogView::LogCleared() { clear(); }
+
+void LogView::AppendRuns(std::span<const tw::LogRun> runs) {
+  if (runs.empty()) return;
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  for (const tw::LogRun& run : runs) {
+    const QTextCharFormat& format = formats_[static_cast<std::size_t>(tw::NormalLogColour(run.colour))];
+    std::string_view text = run.text;
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::string_view piece = text.substr(0, end);
+      if (!piece.empty()) {
+        cursor.insertText(QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())), format);
+      }
+      if (end == std::string_view::npos) break;
+      cursor.insertBlock();
+      text.remove_prefix(end + 1);
+    }
+  }
+  cursor.endEditBlock();
+  // The caret goes to the start of the last line, which keeps the newest entry in view.
+  cursor.movePosition(QTextCursor::StartOfBlock);
+  setTextCursor(cursor);
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+  std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+  menu->addSeparator();
+  QAction* save = menu->addAction(QString::fromUtf8(kSaveRtfText));
+  save->setObjectName(QStringLiteral("saveRtfAction"));
+  connect(save, &QAction::triggered, this, &LogView::AskAndSaveRtf);
+  menu->exec(event->globalPos());
+}
+
+void LogView::AskAndSaveRtf() {
+  const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save log as RTF"), QString(),
+                                                    QStringLiteral("Rich Text Format (*.rtf);;All Files (*)"));
+  if (file.isEmpty()) return;
+  if (!SaveRtf(file)) {
+    QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("The log could not be saved."));
+  }
+}
