@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppCommandLine.h"
@@ -11,6 +12,20 @@
 #include "sim/BusOptions.h"
 
 int main(int argc, char* argv[]) {
+  // Answered before Qt looks for a display, so that they work on a console too.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(tw::AppCommandLine::Usage(), stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("%s\n", tw::MainWindowTitle(tw::ProductInfo::Current()).c_str() + 1);
+      return 0;
+    }
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tagwright"));
   QApplication::setApplicationVersion(QStringLiteral(TAGWRIGHT_VERSION));
@@ -22,14 +37,6 @@ int main(int argc, char* argv[]) {
   if (!line.error.empty()) {
     std::fprintf(stderr, "tagwright: %s\n\n%s", line.error.c_str(), tw::AppCommandLine::Usage());
     return 2;
-  }
-  if (line.help) {
-    std::fputs(tw::AppCommandLine::Usage(), stdout);
-    return 0;
-  }
-  if (line.version) {
-    std::printf("%s\n", tw::MainWindowTitle(tw::ProductInfo::Current()).c_str() + 1);
-    return 0;
   }
 
   CTagwrightApp::StartOptions options;

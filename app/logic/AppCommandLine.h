@@ -1,5 +1,5 @@
 // The program's own command-line arguments (Qt has taken its options out before):
-//   tagwright [--simulate [FAMILY]] [--readers N] [FILE.cfg ...]
+//   tagwright [--simulate [FAMILY]] [--help] [--version] [FILE.cfg ...]
 // FAMILY is the version text of the simulated reader ("Zwyn 2.1"); the argument after
 // --simulate counts as FAMILY unless it begins with "-" or ends in ".cfg".
 #pragma once
