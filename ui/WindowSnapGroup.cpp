@@ -29,6 +29,12 @@ void WindowSnapGroup::AddToolWindow(QWidget* window) {
   window->installEventFilter(this);
 }
 
+void WindowSnapGroup::PlaceWithoutSnapping(QWidget* window, const QPoint& topLeft) {
+  if (window->frameGeometry().topLeft() == topLeft) return;
+  placed_.insert(window, topLeft);
+  window->move(topLeft);
+}
+
 bool WindowSnapGroup::PlatformPlacesWindows() {
   return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
@@ -56,6 +62,13 @@ QRect WindowSnapGroup::SnappedFrame(QWidget* window, const QRect& frame) const {
 bool WindowSnapGroup::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Move && !moving_ && PlatformPlacesWindows()) {
     auto* window = qobject_cast<QWidget*>(watched);
+    const auto placed = placed_.find(window);
+    if (placed != placed_.end()) {
+      // The window system may report the placement late, or not at all for a hidden window.
+      const bool arrived = window->frameGeometry().topLeft() == placed.value();
+      placed_.erase(placed);
+      if (arrived) return QObject::eventFilter(watched, event);
+    }
     if (window != nullptr && window->isVisible() && window->isWindow()) {
       const QRect frame = window->frameGeometry();
       const QRect snapped = SnappedFrame(window, frame);

@@ -4,7 +4,9 @@
 // (Wayland) windows move freely.
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -20,6 +22,10 @@ class WindowSnapGroup : public QObject {
   void SetMainWindow(QWidget* window);
   void AddToolWindow(QWidget* window);
 
+  // Moves a window of the group to `topLeft` (frame included) without snapping it there: the
+  // start-up placement keeps its gaps.
+  void PlaceWithoutSnapping(QWidget* window, const QPoint& topLeft);
+
   // Whether this platform honours a program's window positions.
   static bool PlatformPlacesWindows();
 
@@ -34,4 +40,6 @@ class WindowSnapGroup : public QObject {
   QPointer<QWidget> main_;
   QList<QPointer<QWidget>> tools_;
   bool moving_ = false;
+  // Positions the program gave its windows; the Move event that reports one is not snapped.
+  QHash<QWidget*, QPoint> placed_;
 };

@@ -33,7 +33,8 @@ tw::ScreenSize FrameSize(const QWidget* window) {
   return {frame.width(), frame.height()};
 }
 
-void MoveFrameTo(QWidget* window, const tw::ScreenRect& rect, bool resize) {
+void MoveFrameTo(WindowSnapGroup& snapping, QWidget* window, const tw::ScreenRect& rect,
+                 bool resize) {
   if (resize) {
     // The frame's decoration stays as it is; only the client area changes size.
     const QRect frame = window->frameGeometry();
@@ -41,7 +42,7 @@ void MoveFrameTo(QWidget* window, const tw::ScreenRect& rect, bool resize) {
     window->resize(rect.Width() - (frame.width() - inner.width()),
                    rect.Height() - (frame.height() - inner.height()));
   }
-  window->move(rect.left, rect.top);
+  snapping.PlaceWithoutSnapping(window, QPoint(rect.left, rect.top));
 }
 
 }  // namespace
@@ -92,11 +93,11 @@ bool CTagwrightApp::Start(const StartOptions& options) {
             [this] { emit commandStatesChanged(); });
   }
 
-  auto* snapping = new WindowSnapGroup(kSnapDistance, frame_.get());
-  snapping->SetMainWindow(frame_.get());
+  snapping_ = new WindowSnapGroup(kSnapDistance, frame_.get());
+  snapping_->SetMainWindow(frame_.get());
   for (QWidget* window : std::initializer_list<QWidget*>{Terminal(), desTool_, kswDiagram_,
                                                          editRegister_, PcscStatus()}) {
-    snapping->AddToolWindow(window);
+    snapping_->AddToolWindow(window);
   }
 
   frame_->ScanPorts();
@@ -108,7 +109,7 @@ bool CTagwrightApp::Start(const StartOptions& options) {
     const QRect screen = frame_->screen()->availableGeometry();
     QRect frame = frame_->frameGeometry();
     frame.moveCenter(screen.center());
-    frame_->move(frame.topLeft());
+    snapping_->PlaceWithoutSnapping(frame_.get(), frame.topLeft());
     frame_->show();
     Terminal()->show();
     PlaceToolWindows();
@@ -126,11 +127,11 @@ void CTagwrightApp::PlaceToolWindows() {
   const tw::ToolWindowLayout layout = tw::ToolWindowLayout::Place(
       ToScreen(mainFrame), formLeft.x(), FrameSize(Terminal()), FrameSize(editRegister_),
       FrameSize(desTool_), FrameSize(PcscStatus()));
-  MoveFrameTo(Terminal(), layout.terminal, true);
+  MoveFrameTo(*snapping_, Terminal(), layout.terminal, true);
   Terminal()->ArrangeFor(Terminal()->geometry());
-  MoveFrameTo(editRegister_, layout.editRegister, false);
-  MoveFrameTo(desTool_, layout.desTool, false);
-  MoveFrameTo(PcscStatus(), layout.pcscState, true);
+  MoveFrameTo(*snapping_, editRegister_, layout.editRegister, false);
+  MoveFrameTo(*snapping_, desTool_, layout.desTool, false);
+  MoveFrameTo(*snapping_, PcscStatus(), layout.pcscState, true);
 }
 
 QString CTagwrightApp::SimulatorPort() const {

@@ -46,6 +46,7 @@ class CEditRegister;
 class CDESTool;
 class CKSWDiagram;
 class CPCSCStatus;
+class WindowSnapGroup;
 
 class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   Q_OBJECT
@@ -153,4 +154,5 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   CEditRegister* editRegister_ = nullptr;
   CDESTool* desTool_ = nullptr;
   CKSWDiagram* kswDiagram_ = nullptr;
+  WindowSnapGroup* snapping_ = nullptr;
 };
