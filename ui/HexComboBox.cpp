@@ -1,0 +1,36 @@
+#include "HexComboBox.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+
+#include "HexInputRule.h"
+#include "HexInputValidator.h"
+
+HexComboBox::HexComboBox(QWidget* parent) : HexComboBox(0, 0, parent) {}
+
+HexComboBox::HexComboBox(int maxLength, int padWidth, QWidget* parent)
+    : QComboBox(parent), padWidth_(padWidth) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setValidator(new HexInputValidator(this));
+  if (maxLength > 0) lineEdit()->setMaxLength(maxLength);
+  connect(lineEdit(), &QLineEdit::textEdited, this, &HexComboBox::textEdited);
+}
+
+void HexComboBox::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  if (event->reason() != Qt::PopupFocusReason) emit focusEntered();
+}
+
+void HexComboBox::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  // The box's own drop-down list taking the focus is no leaving either.
+  if (event->reason() == Qt::PopupFocusReason) return;
+  if (padWidth_ > 0 && isEnabled() && currentText().size() < padWidth_) {
+    const std::string padded = tw::HexInputRule::PadLeft(currentText().toStdString(),
+                                                         static_cast<std::size_t>(padWidth_));
+    setEditText(QString::fromStdString(padded));
+    emit textEdited(currentText());
+  }
+  emit focusLeft();
+}
