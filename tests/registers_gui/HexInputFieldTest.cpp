@@ -1,0 +1,160 @@
+// The hex input field as the user meets it: keys typed into the edit box and into the editable
+// combo box, text pasted or set by the program, and the padding when the field is left.
+#include <gtest/gtest.h>
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "HexComboBox.h"
+#include "HexLineEdit.h"
+
+namespace {
+
+enum class Field { kEdit, kCombo };
+
+// The field under test and the line edit the user types into.
+struct FieldUnderTest {
+  std::unique_ptr<QWidget> widget;
+  QLineEdit* edit = nullptr;
+};
+
+FieldUnderTest Make(Field kind, int maxLength, int padWidth) {
+  FieldUnderTest field;
+  if (kind == Field::kEdit) {
+    auto* edit = new HexLineEdit(maxLength, padWidth);
+    field.widget.reset(edit);
+    field.edit = edit;
+  } else {
+    auto* combo = new HexComboBox(maxLength, padWidth);
+    field.widget.reset(combo);
+    field.edit = combo->lineEdit();
+  }
+  return field;
+}
+
+struct TypingCase {
+  const char* name;
+  int maxLength;
+  const char* start;  // set as the program would
+  int caret;
+  const char* typed;  // one key per character
+  bool pasted;        // all at once instead
+  const char* text;
+  int expectedCaret;
+};
+
+// Edits as the user makes them. A paste longer than the room left is cut before it is
+// filtered, as the edit box's own limit works.
+const TypingCase kTyping[] = {
+    {"GBeforeADigit", 2, "", 0, "g1", false, "1", 1},
+    {"LowerCaseBecomesUpper", 2, "", 0, "ab", false, "AB", 2},
+    {"RejectedKeyLeavesCaretInPlace", 2, "12", 1, "x", false, "12", 1},
+    {"RejectedKeyAtTheStart", 2, "1", 0, "z", false, "1", 0},
+    {"TypingStopsAtTheMaximumLength", 2, "", 0, "f0a", false, "F0", 2},
+    {"PasteDropsEverySeparator", 8, "", 0, "a-b c", true, "ABC", 3},
+    {"PasteInsideMovesTheCaretBack", 8, "12", 1, " f:", true, "1F2", 2},
+    {"PasteOfNothingUseful", 2, "7", 1, "?", true, "7", 1},
+    {"PasteCutToTheRoomLeft", 2, "", 0, "a-b", true, "A", 1},
+};
+
+class HexFieldTyping : public ::testing::TestWithParam<std::tuple<Field, TypingCase>> {};
+
+TEST_P(HexFieldTyping, KeepsUpperCaseHexDigitsAndMovesTheCaretBack) {
+  const auto& [kind, c] = GetParam();
+  FieldUnderTest field = Make(kind, c.maxLength, 0);
+  field.edit->setText(QString::fromLatin1(c.start));
+  field.edit->setCursorPosition(c.caret);
+  QSignalSpy edited(field.edit, &QLineEdit::textEdited);
+
+  if (c.pasted) {
+    field.edit->insert(QString::fromLatin1(c.typed));
+  } else {
+    QTest::keyClicks(field.edit, QString::fromLatin1(c.typed));
+  }
+
+  EXPECT_EQ(field.edit->text().toStdString(), c.text);
+  EXPECT_EQ(field.edit->cursorPosition(), c.expectedCaret);
+  // Whoever listens to the user's edits never sees a character the field does not keep.
+  for (const QList<QVariant>& signal : edited) {
+    const QString text = signal.at(0).toString();
+    for (const QChar ch : text) {
+      EXPECT_TRUE((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'F'))
+          << "textEdited reported \"" << text.toStdString() << "\"";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HexFieldTyping,
+    ::testing::Combine(::testing::Values(Field::kEdit, Field::kCombo),
+                       ::testing::ValuesIn(kTyping)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == Field::kEdit ? "Edit_" : "Combo_") +
+             std::get<1>(info.param).name;
+    });
+
+class HexField : public ::testing::TestWithParam<Field> {};
+
+TEST_P(HexField, TextsSetByTheProgramAreFilteredToo) {
+  FieldUnderTest field = Make(GetParam(), 8, 0);
+  field.edit->setText(QStringLiteral("1g:a\u00C4b"));
+  EXPECT_EQ(field.edit->text(), QStringLiteral("1AB"));
+}
+
+TEST_P(HexField, LeavingPadsToTheWidthAsAnEdit) {
+  FieldUnderTest field = Make(GetParam(), 4, 4);
+  field.edit->setText(QStringLiteral("5"));
+  QSignalSpy edited(field.edit, &QLineEdit::textEdited);
+
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(field.widget.get(), &leave);
+
+  EXPECT_EQ(field.edit->text(), QStringLiteral("0005"));
+  if (GetParam() == Field::kEdit) {
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited.at(0).at(0).toString(), QStringLiteral("0005"));
+  }
+}
+
+TEST_P(HexField, MenuOverTheFieldIsNoLeaving) {
+  FieldUnderTest field = Make(GetParam(), 2, 2);
+  field.edit->setText(QStringLiteral("5"));
+
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(field.widget.get(), &popup);
+
+  EXPECT_EQ(field.edit->text(), QStringLiteral("5"));
+}
+
+TEST_P(HexField, WithoutPadWidthLeavingChangesNothing) {
+  FieldUnderTest field = Make(GetParam(), 2, 0);
+  field.edit->setText(QStringLiteral("5"));
+
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(field.widget.get(), &leave);
+
+  EXPECT_EQ(field.edit->text(), QStringLiteral("5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, HexField, ::testing::Values(Field::kEdit, Field::kCombo),
+                         [](const auto& info) {
+                           return info.param == Field::kEdit ? "Edit" : "Combo";
+                         });
+
+TEST(HexComboBoxTest, ReportsTypingAndPaddingThroughItsOwnSignal) {
+  HexComboBox combo(2, 2);
+  QSignalSpy edited(&combo, &HexComboBox::textEdited);
+  QTest::keyClicks(combo.lineEdit(), QStringLiteral("x7"));
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(&combo, &leave);
+
+  ASSERT_GE(edited.count(), 2);
+  EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("07"));
+  EXPECT_EQ(combo.currentText(), QStringLiteral("07"));
+}
+
+}  // namespace
