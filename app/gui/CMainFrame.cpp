@@ -17,6 +17,9 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QWhatsThis>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "CAboutDialog.h"
 #include "CCommSettings.h"

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -372,6 +374,35 @@ class MainWindowTest : public QObject {
     frame_->Action(Command::kFileSave)->trigger();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("Note = CD34\r\n"));
+
+    app_->Settings().Detach(note);
+    QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));
+  }
+
+  void droppedSettingsFileOpensLikeFileOpen() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dropped.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[ standardoperations ]\r\nNote=EF 56\r\n");
+    file.close();
+    CViewPage* operations = app_->View()->Page(tw::PageId::kOperations);
+    app_->Settings().Detach(operations->SettingsOwner());
+    NoteSection note("StandardOperations");
+    QVERIFY(app_->Settings().Attach(note));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = frame_->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame_, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame_, &drop);
+    QCOMPARE(note.note, std::string("EF56"));
+    QCOMPARE(app_->Document()->FilePath(), path);
 
     app_->Settings().Detach(note);
     QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));
