@@ -417,7 +417,8 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
 
 void TerminalLogic::IdlePoll() {
   Reader* reader = connection_.SerialReader();
-  for (int read = 0; read < kIdleReadsPerTick; ++read) {
+  const int reads = connection_.IsAscii() ? 1 : kIdleReadsPerTick;
+  for (int read = 0; read < reads; ++read) {
     DataBuffer answer{};
     ReadAnswer(reader, answer);
     if (IsEmptyData(answer)) return;

@@ -54,9 +54,9 @@ class TerminalLogic {
   static constexpr int kLedHold = 3;
   // The PC/SC answer buffer.
   static constexpr std::size_t kPcscAnswerSize = 65535;
-  // Reads per idle poll: one read hands out one binary frame (or up to 510 characters of
-  // lines), so a fast continuous read needs several to keep up; the bound keeps a reader that
-  // never stops talking from holding the tick.
+  // Reads per idle poll in binary framing, where one read hands out one frame: a fast
+  // continuous read needs several to keep up. In ASCII framing one read already takes every
+  // line that has arrived (it reads on while the line is busy), so it reads once.
   static constexpr int kIdleReadsPerTick = 32;
   // PC/SC results that get their own message.
   static constexpr long kUnknownErrorResult = 0x80100014L;  // SCARD_F_UNKNOWN_ERROR
