@@ -104,7 +104,15 @@ CViewRegister::CViewRegister(CTagwrightApp& app, QWidget* parent)
   Redraw();
 }
 
-CViewRegister::~CViewRegister() { AttachEditRegister(nullptr); }
+CViewRegister::~CViewRegister() {
+  AttachEditRegister(nullptr);
+  // The widgets outlive the logic by a moment; nothing they report on their way out may reach
+  // it.
+  for (QObject* child : findChildren<QObject*>()) {
+    child->disconnect(this);
+    child->removeEventFilter(this);
+  }
+}
 
 // ---- building ------------------------------------------------------------------------------
 

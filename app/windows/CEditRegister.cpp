@@ -138,6 +138,9 @@ CEditRegister::CEditRegister(CTagwrightApp& app, QWidget* mainWindow)
 
 CEditRegister::~CEditRegister() {
   if (page_ != nullptr) page_->AttachEditRegister(nullptr);
+  // The widgets outlive the logic by a moment; nothing they report on their way out may reach
+  // it.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 void CEditRegister::ConnectControls() {

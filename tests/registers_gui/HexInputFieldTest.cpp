@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "HexComboBox.h"
@@ -15,6 +16,8 @@
 namespace {
 
 enum class Field { kEdit, kCombo };
+
+void PrintTo(Field field, std::ostream* os) { *os << (field == Field::kEdit ? "edit" : "combo"); }
 
 // The field under test and the line edit the user types into.
 struct FieldUnderTest {
@@ -46,6 +49,8 @@ struct TypingCase {
   const char* text;
   int expectedCaret;
 };
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
 
 // Edits as the user makes them. A paste longer than the room left is cut before it is
 // filtered, as the edit box's own limit works.
