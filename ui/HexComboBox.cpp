@@ -27,8 +27,8 @@ void HexComboBox::focusOutEvent(QFocusEvent* event) {
   // The box's own drop-down list taking the focus is no leaving either.
   if (event->reason() == Qt::PopupFocusReason) return;
   if (padWidth_ > 0 && isEnabled() && currentText().size() < padWidth_) {
-    const std::string padded = tw::HexInputRule::PadLeft(currentText().toStdString(),
-                                                         static_cast<std::size_t>(padWidth_));
+    const std::string padded =
+        tw::HexInputRule::PadLeft(currentText().toStdString(), static_cast<std::size_t>(padWidth_));
     setEditText(QString::fromStdString(padded));
     emit textEdited(currentText());
   }

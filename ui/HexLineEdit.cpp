@@ -32,8 +32,8 @@ void HexLineEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   if (event->reason() == Qt::PopupFocusReason) return;
   if (padWidth_ > 0 && isEnabled() && !isReadOnly() && text().size() < padWidth_) {
-    const std::string padded = tw::HexInputRule::PadLeft(text().toStdString(),
-                                                         static_cast<std::size_t>(padWidth_));
+    const std::string padded =
+        tw::HexInputRule::PadLeft(text().toStdString(), static_cast<std::size_t>(padWidth_));
     setText(QString::fromStdString(padded));
     emit textEdited(text());
   }

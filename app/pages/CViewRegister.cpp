@@ -141,8 +141,8 @@ QWidget* CViewRegister::BuildBaudGroup() {
   baudText_ = new QLabel(group);
   baudText_->setObjectName(QStringLiteral("baudText"));
   // Wide enough for the widest rate, so that the group keeps its size while the slider moves.
-  baudText_->setMinimumWidth(baudText_->fontMetrics().horizontalAdvance(
-      QStringLiteral("460800 Baud")));
+  baudText_->setMinimumWidth(
+      baudText_->fontMetrics().horizontalAdvance(QStringLiteral("460800 Baud")));
   auto* layout = new QVBoxLayout(group);
   layout->addWidget(baudSlider_);
   layout->addWidget(baudText_);
@@ -385,7 +385,9 @@ void CViewRegister::StoreSection(tw::SettingsWriter& out) const {
 
 void CViewRegister::LoadSection(const tw::SettingsSection& section) {
   std::vector<tw::SettingsPair> pairs;
-  for (const tw::SettingsEntry& entry : section.Entries()) pairs.emplace_back(entry.key, entry.value);
+  for (const tw::SettingsEntry& entry : section.Entries()) {
+    pairs.emplace_back(entry.key, entry.value);
+  }
   logic_.LoadSettings(pairs);
   Redraw();
 }
@@ -478,8 +480,8 @@ void CViewRegister::ShowCardTypes() {
   const std::vector<tw::RegisterPageLogic::CardTypeItem>& types = logic_.CardTypes();
   bool sameEntries = cardTypes_->count() == static_cast<int>(types.size());
   for (int row = 0; sameEntries && row < cardTypes_->count(); ++row) {
-    sameEntries = cardTypes_->item(row)->text().toStdString() ==
-                  types[static_cast<std::size_t>(row)].label;
+    sameEntries =
+        cardTypes_->item(row)->text().toStdString() == types[static_cast<std::size_t>(row)].label;
   }
   if (!sameEntries) {
     cardTypes_->clear();

@@ -73,7 +73,8 @@ CEditRegister::CEditRegister(CTagwrightApp& app, QWidget* mainWindow)
   hex_->setObjectName(QStringLiteral("hexBox"));
   hex_->setAlignment(Qt::AlignRight);
   hex_->FitWidthTo(kHexDigits);
-  decimal_->setFixedWidth(hex_->width() + decimal_->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+  decimal_->setFixedWidth(hex_->width() +
+                          decimal_->fontMetrics().horizontalAdvance(QLatin1Char('0')));
 
   spin_ = new QWidget(this);
   spin_->setObjectName(QStringLiteral("spin"));
@@ -184,8 +185,8 @@ void CEditRegister::Redraw() {
   slider_->setRange(0, logic_.RangeMaximum());
   slider_->setValue(logic_.Position());
   const bool enabled = logic_.Enabled();
-  for (QWidget* control : std::initializer_list<QWidget*>{hex_, decimal_, spinUp_, spinDown_,
-                                                           slider_, default_}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{hex_, decimal_, spinUp_, spinDown_, slider_, default_}) {
     control->setEnabled(enabled);
   }
   redrawing_ = false;

@@ -93,14 +93,14 @@ TEST_P(HexFieldTyping, KeepsUpperCaseHexDigitsAndMovesTheCaretBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, HexFieldTyping,
-    ::testing::Combine(::testing::Values(Field::kEdit, Field::kCombo),
-                       ::testing::ValuesIn(kTyping)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param) == Field::kEdit ? "Edit_" : "Combo_") +
-             std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Fields, HexFieldTyping,
+                         ::testing::Combine(::testing::Values(Field::kEdit, Field::kCombo),
+                                            ::testing::ValuesIn(kTyping)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Field::kEdit ? "Edit_"
+                                                                                      : "Combo_") +
+                                  std::get<1>(info.param).name;
+                         });
 
 class HexField : public ::testing::TestWithParam<Field> {};
 

@@ -39,15 +39,19 @@ int main(int argc, char* argv[]) {
 
   auto* page = qobject_cast<CViewRegister*>(app.View()->Page(tw::PageId::kRegister));
   if (arguments.size() > 3) {
-    page->findChild<QTabBar*>(QStringLiteral("registerTabs"))->setCurrentIndex(arguments[3].toInt());
+    page->findChild<QTabBar*>(QStringLiteral("registerTabs"))
+        ->setCurrentIndex(arguments[3].toInt());
   }
   if (arguments.size() > 4) {
-    page->findChild<QTabBar*>(QStringLiteral("protocolTabs"))->setCurrentIndex(arguments[4].toInt());
+    page->findChild<QTabBar*>(QStringLiteral("protocolTabs"))
+        ->setCurrentIndex(arguments[4].toInt());
   }
   app.EditRegister()->show();
   app.MainFrame()->activateWindow();
-  if (!QTest::qWaitForWindowActive(app.MainFrame())) std::fputs("register-window-grab: main window not active\n", stderr);
-  if (auto* edit = page->findChild<QLineEdit*>(QStringLiteral("registerEdit3")); edit->isEnabled()) {
+  if (!QTest::qWaitForWindowActive(app.MainFrame()))
+    std::fputs("register-window-grab: main window not active\n", stderr);
+  if (auto* edit = page->findChild<QLineEdit*>(QStringLiteral("registerEdit3"));
+      edit->isEnabled()) {
     edit->setFocus(Qt::MouseFocusReason);
   }
   QTest::qWait(300);

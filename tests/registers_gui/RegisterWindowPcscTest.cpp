@@ -56,8 +56,12 @@ class RegisterWindowPcsc : public ::testing::Test {
   HexLineEdit* RegisterEdit(int slot) {
     return page_->findChild<HexLineEdit*>(QStringLiteral("registerEdit%1").arg(slot + 1));
   }
-  QString Text(const char* name) { return page_->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
-  QString ProtocolText() { return page_->findChild<HexLineEdit*>(QStringLiteral("protocolEdit"))->text(); }
+  QString Text(const char* name) {
+    return page_->findChild<QLabel*>(QString::fromLatin1(name))->text();
+  }
+  QString ProtocolText() {
+    return page_->findChild<HexLineEdit*>(QStringLiteral("protocolEdit"))->text();
+  }
 
   tw::test::SimPcscd pcscd_;
   std::unique_ptr<CTagwrightApp> app_;
@@ -66,7 +70,7 @@ class RegisterWindowPcsc : public ::testing::Test {
 };
 
 TEST_F(RegisterWindowPcsc, UsbFactoryValuesAreAppliedAndReadBackAfterTheReconnect) {
-  OpenReader(SimReader::Kro);
+  ASSERT_NO_FATAL_FAILURE(OpenReader(SimReader::Kro));
   ASSERT_EQ(app_->Connection().FamilyCode(), 7);
   EXPECT_EQ(Text("statusText"), QStringLiteral("active: USB"));
   EXPECT_EQ(RegisterEdit(0)->text(), QStringLiteral("01"));
@@ -84,8 +88,8 @@ TEST_F(RegisterWindowPcsc, UsbFactoryValuesAreAppliedAndReadBackAfterTheReconnec
   RegisterEdit(0)->selectAll();
   QTest::keyClicks(RegisterEdit(0), QStringLiteral("07"));
 
-  auto answered = AnswerModal<QMessageBox>(
-      [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+  auto answered =
+      AnswerModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
   ASSERT_TRUE(frame_->Action(Command::kApplySettings)->isEnabled());
   frame_->Action(Command::kApplySettings)->trigger();
   ASSERT_TRUE(*answered) << "460800 asks the high-baud-rate question";

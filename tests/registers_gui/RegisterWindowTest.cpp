@@ -40,7 +40,9 @@ QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString Hex(std::uint8_t value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
+QString Hex(std::uint8_t value) {
+  return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 class RegisterWindow : public ::testing::Test {
  protected:
@@ -98,23 +100,34 @@ class RegisterWindow : public ::testing::Test {
     EXPECT_NE(widget, nullptr) << name.toStdString();
     return widget;
   }
-  HexLineEdit* RegisterEdit(int slot) { return Child<HexLineEdit>(page_, QStringLiteral("registerEdit%1").arg(slot + 1)); }
-  QLabel* RegisterLabel(int slot) { return Child<QLabel>(page_, QStringLiteral("registerLabel%1").arg(slot + 1)); }
+  HexLineEdit* RegisterEdit(int slot) {
+    return Child<HexLineEdit>(page_, QStringLiteral("registerEdit%1").arg(slot + 1));
+  }
+  QLabel* RegisterLabel(int slot) {
+    return Child<QLabel>(page_, QStringLiteral("registerLabel%1").arg(slot + 1));
+  }
   QCheckBox* Bit(int bit) { return Child<QCheckBox>(page_, QStringLiteral("bit%1").arg(bit + 1)); }
   HexLineEdit* ProtocolEdit() { return Child<HexLineEdit>(page_, QStringLiteral("protocolEdit")); }
-  HexLineEdit* OperationModeEdit() { return Child<HexLineEdit>(page_, QStringLiteral("operationModeEdit")); }
+  HexLineEdit* OperationModeEdit() {
+    return Child<HexLineEdit>(page_, QStringLiteral("operationModeEdit"));
+  }
   QListWidget* CardTypes() { return Child<QListWidget>(page_, QStringLiteral("cardTypeList")); }
   QSlider* BaudSlider() { return Child<QSlider>(page_, QStringLiteral("baudSlider")); }
   QString BaudText() { return Child<QLabel>(page_, QStringLiteral("baudText"))->text(); }
   QString StatusText() { return Child<QLabel>(page_, QStringLiteral("statusText"))->text(); }
   QRadioButton* Radio(bool binary) {
-    return Child<QRadioButton>(page_, binary ? QStringLiteral("binaryRadio") : QStringLiteral("asciiRadio"));
+    return Child<QRadioButton>(
+        page_, binary ? QStringLiteral("binaryRadio") : QStringLiteral("asciiRadio"));
   }
   QTabBar* RegisterTabs() { return Child<QTabBar>(page_, QStringLiteral("registerTabs")); }
   QTabBar* ProtocolTabs() { return Child<QTabBar>(page_, QStringLiteral("protocolTabs")); }
 
-  QString WindowTitle() { return Child<QLabel>(window_, QStringLiteral("editRegisterTitle"))->text(); }
-  QString WindowDescription() { return Child<QLabel>(window_, QStringLiteral("editRegisterDescription"))->text(); }
+  QString WindowTitle() {
+    return Child<QLabel>(window_, QStringLiteral("editRegisterTitle"))->text();
+  }
+  QString WindowDescription() {
+    return Child<QLabel>(window_, QStringLiteral("editRegisterDescription"))->text();
+  }
   QLineEdit* HexBox() { return Child<QLineEdit>(window_, QStringLiteral("hexBox")); }
   QLineEdit* DecimalBox() { return Child<QLineEdit>(window_, QStringLiteral("decimalBox")); }
   QSlider* ValueSlider() { return Child<QSlider>(window_, QStringLiteral("valueSlider")); }
@@ -173,7 +186,7 @@ class RegisterWindow : public ::testing::Test {
 // ---- open and close ------------------------------------------------------------------------
 
 TEST_F(RegisterWindow, ClosedPageAndWindowShowNothingAndAcceptNothing) {
-  Start("Zwyn 2.0");
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
   for (int slot = 0; slot < tw::kRegisterSlots; ++slot) {
     EXPECT_EQ(RegisterLabel(slot)->text(), QStringLiteral("Register"));
     EXPECT_FALSE(RegisterEdit(slot)->isEnabled());
@@ -199,14 +212,15 @@ TEST_F(RegisterWindow, ClosedPageAndWindowShowNothingAndAcceptNothing) {
   EXPECT_EQ(WindowDescription(), QStringLiteral("Description"));
   EXPECT_FALSE(HexBox()->isEnabled());
   EXPECT_FALSE(ValueSlider()->isEnabled());
-  EXPECT_EQ(ValueSlider()->toolTip(), QStringLiteral("Edit Register value with a sliding control."));
+  EXPECT_EQ(ValueSlider()->toolTip(),
+            QStringLiteral("Edit Register value with a sliding control."));
   EXPECT_EQ(Child<QWidget>(window_, QStringLiteral("spin"))->toolTip(),
             QStringLiteral("Edit Register value with a spin control."));
 }
 
 TEST_F(RegisterWindow, OpeningReadsTheFamilysRegistersAndClosingEmptiesThePage) {
-  Start("Zwyn 2.0");
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   ASSERT_EQ(app_->Connection().FamilyCode(), 4);
 
   EXPECT_EQ(StatusText(), QStringLiteral("active: 9600 Baud ASCII"));
@@ -266,8 +280,8 @@ TEST_F(RegisterWindow, OpeningReadsTheFamilysRegistersAndClosingEmptiesThePage) 
 // ---- editing -------------------------------------------------------------------------------
 
 TEST_F(RegisterWindow, EditsOfEveryKindMarkTheChangeAndStayConsistent) {
-  Start("Zwyn 2.0");
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
 
   // A register edit left with one digit is filled up; the change makes Apply available.
   TypeOver(RegisterEdit(0), QStringLiteral("5"));
@@ -318,8 +332,8 @@ TEST_F(RegisterWindow, EditsOfEveryKindMarkTheChangeAndStayConsistent) {
 }
 
 TEST_F(RegisterWindow, EditsOnAnotherPageWaitForTheRegisterPage) {
-  Start("Zwyn 2.0");
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   app_->View()->ShowPage(tw::PageId::kOperations);
   EXPECT_FALSE(Enabled(Command::kApplySettings));
 
@@ -340,8 +354,8 @@ TEST_F(RegisterWindow, EditsOnAnotherPageWaitForTheRegisterPage) {
 // The whole round: the baud rate edited with the Edit Register window's slider, the protocol
 // switched, applied, and the reader found again at its new settings.
 TEST_F(RegisterWindow, AppliedBaudRateAndProtocolTakeEffectAfterTheReopen) {
-  Start("Zwyn 2.0");
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   ASSERT_EQ(StatusText(), QStringLiteral("active: 9600 Baud ASCII"));
 
   frame_->Action(Command::kEditRegister)->trigger();
@@ -365,11 +379,13 @@ TEST_F(RegisterWindow, AppliedBaudRateAndProtocolTakeEffectAfterTheReopen) {
 
   // 115200 is no high rate: no question.
   bool asked = false;
-  auto answered = AnswerModal<QMessageBox>([&asked](QMessageBox* box) {
-    asked = true;
-    box->reject();
-  }, 1);
-  Apply();
+  auto answered = AnswerModal<QMessageBox>(
+      [&asked](QMessageBox* box) {
+        asked = true;
+        box->reject();
+      },
+      1);
+  ASSERT_NO_FATAL_FAILURE(Apply());
   EXPECT_FALSE(asked);
 
   EXPECT_EQ(Eeprom(0x0C), 0x04);
@@ -388,8 +404,8 @@ TEST_F(RegisterWindow, AppliedBaudRateAndProtocolTakeEffectAfterTheReopen) {
 }
 
 TEST_F(RegisterWindow, HighBaudRateIsAskedForAndNoWritesNothing) {
-  Start("Zwyn 2.0");
-  OpenReaderFast();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReaderFast());
   Activate(frame_);
   QTest::keyClick(BaudSlider(), Qt::Key_End);
   QTest::keyClick(BaudSlider(), Qt::Key_Left);
@@ -405,7 +421,7 @@ TEST_F(RegisterWindow, HighBaudRateIsAskedForAndNoWritesNothing) {
     defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
     box->button(QMessageBox::No)->click();
   });
-  Apply();
+  ASSERT_NO_FATAL_FAILURE(Apply());
   ASSERT_TRUE(*answered);
   EXPECT_EQ(caption, QStringLiteral("High Baud Rates for USB reader devices"));
   EXPECT_EQ(text, QStringLiteral(
@@ -419,9 +435,9 @@ TEST_F(RegisterWindow, HighBaudRateIsAskedForAndNoWritesNothing) {
   EXPECT_EQ(Model().baudRate(), 9600);
 
   // Yes goes ahead, and the reader comes back at the high rate.
-  answered = AnswerModal<QMessageBox>(
-      [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-  Apply();
+  answered =
+      AnswerModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+  ASSERT_NO_FATAL_FAILURE(Apply());
   ASSERT_TRUE(*answered);
   EXPECT_EQ(Eeprom(0x0C), 0x05);
   ASSERT_TRUE(app_->Connection().IsOpen());
@@ -431,10 +447,10 @@ TEST_F(RegisterWindow, HighBaudRateIsAskedForAndNoWritesNothing) {
 // ---- Set Factory Defaults ------------------------------------------------------------------
 
 TEST_F(RegisterWindow, FactoryDefaultsFillEveryTabAndWaitForApply) {
-  Start("Plenivox 1.0");
+  ASSERT_NO_FATAL_FAILURE(Start("Plenivox 1.0"));
   ASSERT_TRUE(Model().setEeprom(0x0F, 0x55));
   ASSERT_TRUE(Model().setEeprom(0x1E, 0x99));
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   ASSERT_EQ(app_->Connection().FamilyCode(), 6);
   ASSERT_EQ(RegisterEdit(2)->text(), QStringLiteral("55"));
   TypeOver(RegisterEdit(3), QStringLiteral("33"));
@@ -463,7 +479,7 @@ TEST_F(RegisterWindow, FactoryDefaultsFillEveryTabAndWaitForApply) {
   EXPECT_TRUE(Enabled(Command::kApplySettings));
   EXPECT_EQ(Eeprom(0x0F), 0x55) << "defaults are not written before Apply Settings";
 
-  Apply();
+  ASSERT_NO_FATAL_FAILURE(Apply());
   EXPECT_EQ(Eeprom(0x0F), 0x0A);
   EXPECT_EQ(Eeprom(0x1E), 0xEB);
   ASSERT_TRUE(app_->Connection().IsOpen());
@@ -474,8 +490,8 @@ TEST_F(RegisterWindow, FactoryDefaultsFillEveryTabAndWaitForApply) {
 // ---- Set Register / Flag immediately --------------------------------------------------------
 
 TEST_F(RegisterWindow, ImmediateSetFollowsTheFocusAndChangesOnlyTheRunningReader) {
-  Start("Zwyn 2.0");
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   QAction* setNow = frame_->Action(Command::kSetImmediately);
 
   FocusByClick(RegisterEdit(0));
@@ -494,8 +510,7 @@ TEST_F(RegisterWindow, ImmediateSetFollowsTheFocusAndChangesOnlyTheRunningReader
   EXPECT_TRUE(setNow->isEnabled());
   setNow->trigger();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return (Model().runningRegister(0x0B).value_or(0) & 0x04) != korvatinBefore; },
-      10000));
+      [&] { return (Model().runningRegister(0x0B).value_or(0) & 0x04) != korvatinBefore; }, 10000));
   EXPECT_EQ(Eeprom(0x0B), 0x41);
 
   // Leaving for a control without an immediate id disables it again.
@@ -510,11 +525,12 @@ TEST_F(RegisterWindow, ImmediateSetFollowsTheFocusAndChangesOnlyTheRunningReader
 // ---- Edit Register window ------------------------------------------------------------------
 
 TEST_F(RegisterWindow, EditRegisterWindowEditsTheFollowedRegister) {
-  Start("Plenivox 1.0");
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(Start("Plenivox 1.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   ASSERT_EQ(app_->Connection().FamilyCode(), 6);
   window_->show();
-  EXPECT_EQ(WindowTitle(), QStringLiteral("Station ID (0Ah)")) << "the first register is followed on open";
+  EXPECT_EQ(WindowTitle(), QStringLiteral("Station ID (0Ah)"))
+      << "the first register is followed on open";
 
   // Station ID: the slider to 254 writes "FE" into the page.
   Activate(window_);
@@ -567,8 +583,8 @@ TEST_F(RegisterWindow, EditRegisterWindowEditsTheFollowedRegister) {
 // ---- settings file -------------------------------------------------------------------------
 
 TEST_F(RegisterWindow, RegisterSectionIsSavedAndLoadedWithTheSettingsFile) {
-  Start("Zwyn 2.0");
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   RegisterTabs()->setCurrentIndex(1);
   TypeOver(RegisterEdit(3), QStringLiteral("7e"));
   const std::string saved = app_->Settings().Store();
@@ -578,7 +594,7 @@ TEST_F(RegisterWindow, RegisterSectionIsSavedAndLoadedWithTheSettingsFile) {
 
   // Reopening reads the reader again; loading brings the edit back and counts as an edit.
   PressOpenClose();
-  OpenReader();
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
   RegisterTabs()->setCurrentIndex(1);
   ASSERT_EQ(RegisterEdit(3)->text(), Hex(Eeprom(0x19)));
   ASSERT_FALSE(Enabled(Command::kApplySettings));
