@@ -1,0 +1,89 @@
+// The log view follows the log document: coloured runs, paragraphs, clearing, a view made
+// late, staying at the end, and saving the document from the context menu's action.
+#include "LogView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// The colour of the character at `position` of the view's text.
+QColor ColourAt(LogView& view, int position) {
+  QTextCursor cursor(view.document());
+  cursor.setPosition(position + 1);
+  return cursor.charFormat().foreground().color();
+}
+
+TEST(LogViewTest, ShowsTheRunsInTheirColoursParagraphByParagraph) {
+  tw::LogDocument log;
+  LogView view(log);
+  log.SetPendingRemark("(note)");
+  log.AppendLog("04A1\r\nB2", tw::kLogBlack);
+  log.AppendLog("(1.25 ms)", tw::kLogBlue);
+  log.AppendLog("bad", 17);  // unknown colours show black
+
+  EXPECT_EQ(view.toPlainText().toStdString(), log.PlainText());
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("(note)04A1\nB2\n(1.25 ms)\nbad\n"));
+  EXPECT_EQ(view.document()->blockCount(), 5);
+  EXPECT_EQ(ColourAt(view, 0), LogView::ColourOf(tw::kLogGreen));
+  EXPECT_EQ(ColourAt(view, 6), QColor(0, 0, 0));
+  EXPECT_EQ(ColourAt(view, 11), QColor(0, 0, 0)) << "the second paragraph keeps the colour";
+  EXPECT_EQ(ColourAt(view, 14), QColor(0, 0, 255));
+  EXPECT_EQ(ColourAt(view, 24), QColor(0, 0, 0));
+
+  log.ClearLog();
+  EXPECT_TRUE(view.toPlainText().isEmpty());
+  log.AppendLog("again", tw::kLogRed);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("again\n"));
+  EXPECT_EQ(ColourAt(view, 0), QColor(255, 0, 0));
+}
+
+TEST(LogViewTest, ViewMadeLateShowsWhatIsThereAndFollowsFromThen) {
+  tw::LogDocument log;
+  log.AppendLog("first", tw::kLogGrey);
+  {
+    LogView early(log);
+    EXPECT_EQ(early.toPlainText(), QStringLiteral("first\n"));
+  }
+  // The first view has let go of the document.
+  log.AppendLog("second", tw::kLogNavy);
+  LogView late(log);
+  log.AppendLog(std::string("\xE4\xFC", 2), tw::kLogBlack);
+  EXPECT_EQ(late.toPlainText(), QString::fromUtf8("first\nsecond\n\u00E4\u00FC\n"));
+  EXPECT_EQ(ColourAt(late, 6), QColor(0, 0, 128));
+}
+
+TEST(LogViewTest, StaysAtTheEndAsTheLogGrows) {
+  tw::LogDocument log;
+  LogView view(log);
+  view.resize(300, 120);
+  view.show();
+  for (int i = 0; i < 300; ++i) log.AppendLog("line " + std::to_string(i), tw::kLogBlack);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = view.verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(view.textCursor().block().text(), QString()) << "the caret sits on the last line";
+}
+
+TEST(LogViewTest, SaveAsRtfWritesTheDocument) {
+  tw::LogDocument log;
+  LogView view(log);
+  log.AppendLog("{brace}\\", tw::kLogRed);
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("log.rtf"));
+  ASSERT_TRUE(view.SaveRtf(file));
+  std::ifstream in(file.toStdString(), std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(saved, log.Rtf());
+  EXPECT_FALSE(view.SaveRtf(folder.filePath(QStringLiteral("missing/log.rtf"))));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Answers the modal dialogs a test provokes: message boxes are recorded and closed with a
+// chosen button; other dialogs are handed to a function that closes them.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gui_test {
+
+// Runs the event loop until `done` holds, at most `limitMs`.
+inline bool WaitFor(const std::function<bool()>& done, int limitMs = 5000) {
+  return QTest::qWaitFor(done, limitMs);
+}
+
+struct ShownMessage {
+  std::string title;
+  std::string text;
+  QMessageBox::Icon icon;
+};
+
+// While it lives, every message box that opens is recorded and answered with `button`.
+class MessageBoxAnswers {
+ public:
+  explicit MessageBoxAnswers(QMessageBox::StandardButton button = QMessageBox::Ok) : button_(button) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      shown.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon()});
+      QAbstractButton* chosen = box->button(button_);
+      if (chosen == nullptr) chosen = box->buttons().isEmpty() ? nullptr : box->buttons().front();
+      if (chosen != nullptr) {
+        chosen->click();
+      } else {
+        box->reject();
+      }
+    });
+    timer_.start();
+  }
+  MessageBoxAnswers(const MessageBoxAnswers&) = delete;
+  MessageBoxAnswers& operator=(const MessageBoxAnswers&) = delete;
+
+  void Answer(QMessageBox::StandardButton button) { button_ = button; }
+
+  std::vector<ShownMessage> shown;
+
+ private:
+  QTimer timer_;
+  QMessageBox::StandardButton button_;
+};
+
+// Waits for a modal dialog of type T, hands it to `answer` (which should close it) and closes
+// it otherwise. The flag turns true once the dialog was seen.
+template <typename T>
+std::shared_ptr<bool> AnswerDialog(std::function<void(T*)> answer, int limitMs = 10000) {
+  auto seen = std::make_shared<bool>(false);
+  auto* timer = new QTimer;
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, seen, clock, limitMs] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      *seen = true;
+      QPointer<QDialog> guard(dialog);
+      answer(dialog);
+      if (guard && guard->isVisible()) guard->reject();
+    } else if (clock->elapsed() > limitMs) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+  return seen;
+}
+
+}  // namespace gui_test
