@@ -16,7 +16,8 @@
 namespace gui_test {
 
 // Waits (from the event loop the dialog runs) for a modal dialog of type T and hands it to
-// `answer`, which must close it. `answered` turns true once that happened.
+// `answer`, which must close it. `answered` turns true once that happened; dropping the
+// returned handle stops the waiting.
 template <typename T>
 std::shared_ptr<bool> AnswerDialog(std::function<void(T*)> answer, int limitMs = 15000) {
   auto answered = std::make_shared<bool>(false);
@@ -25,6 +26,12 @@ std::shared_ptr<bool> AnswerDialog(std::function<void(T*)> answer, int limitMs =
   clock->start();
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [timer, answer, answered, clock, limitMs] {
+    // The test let go of its handle: it expects no dialog any more.
+    if (answered.use_count() == 1) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
     if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
       timer->stop();
       timer->deleteLater();

@@ -490,16 +490,13 @@ class MainWindowTest : public QObject {
       app_->SetApplyEnabled(true);
       QString caption;
       QString question;
-      auto asked = AnswerDialog<QMessageBox>(
-          [&](QMessageBox* box) {
-            caption = box->windowTitle();
-            question = box->text();
-            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
-            box->button(c.answer)->click();
-          },
-          c.asks ? 15000 : 300);
+      auto asked = AnswerDialog<QMessageBox>([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        question = box->text();
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        if (c.asks) box->button(c.answer)->click();
+      });
       Press(Qt::Key_W, Qt::ControlModifier);
-      QTest::qWait(c.asks ? 0 : 350);
       QCOMPARE(*asked, c.asks);
       QCOMPARE(Enabled(frame_, Command::kApplySettings), !c.applied);
       if (c.asks) {
