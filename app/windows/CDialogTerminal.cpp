@@ -7,13 +7,14 @@
 
 CDialogTerminal::CDialogTerminal(CTagwrightApp& app, QWidget* mainWindow)
     : ToolWindow(QStringLiteral("Terminal"), mainWindow), app_(app), logic_(app.Connection(), log_) {
-  setMinimumSize(248, 260);
-  resize(330, 560);
   logic_.LoadMacros(app_.MacroFilePath());
   panel_ = new TerminalPanel(logic_, log_, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(panel_);
+  // Never below 248 x 260, nor so small that the controls' captions are cut.
+  setMinimumSize(minimumSizeHint().expandedTo(QSize(248, 260)));
+  resize(QSize(330, 560).expandedTo(minimumSize()));
   app_.Settings().Attach(settings_);
   app_.SetLogSink(&log_);
   panel_->Refresh();

@@ -85,21 +85,23 @@ void TerminalPanel::BuildWidgets() {
   auto* speedGroup = new QGroupBox(QStringLiteral("Highspeed Select"), this);
   speedGroup->setObjectName(QStringLiteral("highspeedGroup"));
   speeds_ = new QButtonGroup(this);
-  auto* speedLayout = new QHBoxLayout(speedGroup);
+  // Two rows of rates beside the button, so the group fits the narrow window.
+  auto* speedLayout = new QGridLayout(speedGroup);
   speedLayout->setContentsMargins(6, 2, 6, 4);
-  speedLayout->setSpacing(6);
+  speedLayout->setHorizontalSpacing(8);
+  speedLayout->setVerticalSpacing(2);
   for (std::size_t i = 0; i < tw::kHighSpeedCaptions.size(); ++i) {
     auto* radio = new QRadioButton(FromLatin1(tw::kHighSpeedCaptions[i]), speedGroup);
     radio->setObjectName(QStringLiteral("speed%1").arg(i));
     speeds_->addButton(radio, static_cast<int>(i));
-    speedLayout->addWidget(radio);
+    speedLayout->addWidget(radio, static_cast<int>(i / 2), static_cast<int>(i % 2));
   }
-  speedLayout->addStretch(1);
+  speedLayout->setColumnStretch(2, 1);
   highspeedSelect_ = AddButton("highspeedSelectButton", "Select",
                                "Select a single card in the antenna field and uses 256 byte frame size with high "
                                "baud rates.");
   highspeedSelect_->setParent(speedGroup);
-  speedLayout->addWidget(highspeedSelect_);
+  speedLayout->addWidget(highspeedSelect_, 0, 3, 2, 1, Qt::AlignVCenter);
 
   auto* separator = new QFrame(this);
   separator->setObjectName(QStringLiteral("separator"));

@@ -99,7 +99,10 @@ class TerminalWindowTest : public ::testing::Test {
 TEST_F(TerminalWindowTest, ControlsBeforeAReaderIsOpen) {
   Start();
   EXPECT_EQ(terminal_->windowTitle(), QStringLiteral("Terminal"));
-  EXPECT_EQ(terminal_->minimumSize(), QSize(248, 260));
+  EXPECT_GE(terminal_->minimumWidth(), 248);
+  EXPECT_GE(terminal_->minimumHeight(), 260);
+  EXPECT_TRUE(terminal_->minimumSize().expandedTo(terminal_->minimumSizeHint()) == terminal_->minimumSize())
+      << "the smallest window still shows every control whole";
 
   const struct {
     const char* name;
