@@ -1,0 +1,208 @@
+// The Terminal's log view and idle poll under load.
+//
+// BM_ViewFill, BM_ViewAppendToLongLog: logging into the Qt log view (document and view) as the
+// log grows. Goal: an entry costs the same at 100 000 entries as at 10 000 (at most 1.5 times
+// as much). Compare ns_per_entry of the /10000 and /100000 runs.
+//
+// BM_ContinuousRead: a simulated reader at 460800 baud in continuous read mode for 10 seconds,
+// paced at the line rate, with the Terminal ticking every 10 ms as the window does. A helper
+// thread puts a new card in the field as soon as the previous one was reported, so every UID
+// the reader sent is known; `missing` counts those the log does not show (goal: 0).
+// Arguments: report interval in ms, framing (0 ASCII, 1 binary).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConnectionManager.h"
+#include "LogView.h"
+#include "ManualOpenChoice.h"
+#include "TerminalLogic.h"
+#include "readerlib/ReaderApi.h"
+#include "sim/Card.h"
+#include "sim/PtySimulator.h"
+#include "terminal/LogDocument.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a Terminal session logs: answers, timing, binary answers with a status byte, remarks.
+void LogOneEntry(tw::LogDocument& log, std::size_t entry) {
+  static const std::vector<std::uint8_t> kAnswer{0x04, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC,
+                                                 0xDE, 0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+  switch (entry % 4) {
+    case 0:
+      if (entry % 40 == 0) log.SetPendingRemark("(read the card)");
+      log.AppendLog("04A1B2C3D4E5F6", tw::kLogBlack);
+      break;
+    case 1:
+      log.AppendLog("(1.23 ms)", tw::kLogBlue);
+      break;
+    case 2:
+      log.AppendLog(kAnswer, tw::kLogBlack);
+      break;
+    default:
+      log.AppendLog(">> 02 01 73 0D\r\n<< 02 01 4F 4B 0D", tw::kLogGrey);
+      break;
+  }
+}
+
+// The window's event loop runs between ticks; a tick logs a few entries at most.
+constexpr std::size_t kEntriesPerTick = 4;
+
+void Fill(tw::LogDocument& log, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    LogOneEntry(log, i);
+    if (i % kEntriesPerTick == kEntriesPerTick - 1) QCoreApplication::processEvents();
+  }
+}
+
+void BM_ViewFill(benchmark::State& state) {
+  const auto entries = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    tw::LogDocument log;
+    log.SetStatusMode(2);
+    log.SetLastStatus(0x00);
+    LogView view(log);
+    view.resize(330, 300);
+    view.show();
+    Fill(log, 0, entries);
+    benchmark::DoNotOptimize(view.document()->blockCount());
+  }
+  state.counters["ns_per_entry"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(entries),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ViewFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewAppendToLongLog(benchmark::State& state) {
+  tw::LogDocument log;
+  log.SetStatusMode(2);
+  log.SetLastStatus(0x00);
+  LogView view(log);
+  view.resize(330, 300);
+  view.show();
+  const auto entries = static_cast<std::size_t>(state.range(0));
+  Fill(log, 0, entries);
+  std::size_t next = entries;
+  for (auto _ : state) {
+    Fill(log, next, next + kEntriesPerTick);
+    next += kEntriesPerTick;
+  }
+  state.counters["ns_per_entry"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kEntriesPerTick,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ViewAppendToLongLog)->Arg(10000)->Arg(100000)->UseRealTime();
+
+void BM_ContinuousRead(benchmark::State& state) {
+  const auto interval = std::chrono::milliseconds(state.range(0));
+  const bool binary = state.range(1) != 0;
+  constexpr int kBaud = 460800;
+  std::size_t sent = 0;
+  std::size_t missing = 0;
+  std::size_t ticks = 0;
+  double longestTickMs = 0;
+
+  for (auto _ : state) {
+    tw::sim::BusOptions bus;
+    bus.readers.front().version = "Plenivox 1.1";
+    bus.readers.front().baudRate = kBaud;
+    bus.readers.front().binary = binary;
+    bus.paceAtLineRate = true;
+    bus.paceInputAtLineRate = true;
+    tw::sim::PtySimulator simulator(bus);
+    if (!simulator.start()) {
+      state.SkipWithError("the simulator did not start");
+      return;
+    }
+    tw::sim::ReaderModel& reader = simulator.reader(0);
+    tw::LogDocument log;
+    tw::ConnectionManager connection;
+    tw::TerminalLogic logic(connection, log);
+    connection.SetDeviceName(simulator.slavePath());
+    connection.OpenManually(kBaud, binary ? tw::ManualOpenChoice::kBinary : tw::ManualOpenChoice::kAscii);
+    if (!connection.IsOpen()) {
+      state.SkipWithError("the reader did not open");
+      return;
+    }
+    logic.Refresh();
+    reader.setContinuousInterval(interval);
+    logic.RunQuickCommand(tw::QuickCommand::ContinuousRead);
+
+    std::vector<std::string> uids;
+    std::atomic<bool> done{false};
+    std::thread cards([&] {
+      const auto end = std::chrono::steady_clock::now() + 10s;
+      for (unsigned n = 0; std::chrono::steady_clock::now() < end; ++n) {
+        const std::vector<std::uint8_t> uid{0x04, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n),
+                                            static_cast<std::uint8_t>(~n)};
+        reader.placeCard(tw::sim::Card::classic(uid, tw::sim::Card::factoryKey()));
+        uids.push_back(tw::ToHex(uid, binary ? " " : ""));
+        const auto reported = reader.nextSpontaneous();
+        while (reader.nextSpontaneous() == reported && std::chrono::steady_clock::now() < end + 1s) {
+          std::this_thread::sleep_for(100us);
+        }
+      }
+      // No more cards: the reports stop.
+      reader.removeCard();
+      done = true;
+    });
+    const auto tick = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      const auto wait = logic.Tick();
+      longestTickMs = std::max(
+          longestTickMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      ++ticks;
+      std::this_thread::sleep_for(wait);
+    };
+    while (!done) tick();
+    cards.join();
+    const auto drainEnd = std::chrono::steady_clock::now() + 500ms;
+    while (std::chrono::steady_clock::now() < drainEnd) tick();
+    logic.RunQuickCommand(tw::QuickCommand::StopContinuousRead);
+
+    std::size_t from = 0;
+    for (const std::string& uid : uids) {
+      const std::size_t at = log.PlainText().find(uid, from);
+      if (at == std::string::npos) {
+        ++missing;
+      } else {
+        from = at;
+      }
+    }
+    sent += uids.size();
+    connection.CloseAtExit();
+  }
+  state.counters["uids_sent"] = static_cast<double>(sent);
+  state.counters["missing"] = static_cast<double>(missing);
+  state.counters["ticks"] = static_cast<double>(ticks);
+  state.counters["longest_tick_ms"] = longestTickMs;
+}
+BENCHMARK(BM_ContinuousRead)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
