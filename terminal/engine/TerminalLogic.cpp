@@ -396,7 +396,7 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
 
   if (result == kUnknownErrorResult) {
     log_.AppendLog(kPcscUnknownCommand, kLogRed);
-  } else if (result == kRemovedCardResult) {
+  } else if (result == kRemovedCardResult || result == kNoCardResult) {
     log_.AppendLog(kPcscNoCard, kLogRed);
   } else if (result != 0) {
     log_.AppendLog(kPcscCannotSend, kLogRed);

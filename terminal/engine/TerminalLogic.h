@@ -58,9 +58,12 @@ class TerminalLogic {
   // continuous read needs several to keep up. In ASCII framing one read already takes every
   // line that has arrived (it reads on while the line is busy), so it reads once.
   static constexpr int kIdleReadsPerTick = 32;
-  // PC/SC results that get their own message.
+  // PC/SC results that get their own message. pcsc-lite reports a reader without a card as
+  // SCARD_E_NO_SMARTCARD where a card that was pulled gives SCARD_W_REMOVED_CARD: both mean
+  // there is no card on the reader.
   static constexpr long kUnknownErrorResult = 0x80100014L;  // SCARD_F_UNKNOWN_ERROR
   static constexpr long kRemovedCardResult = 0x80100069L;   // SCARD_W_REMOVED_CARD
+  static constexpr long kNoCardResult = 0x8010000CL;        // SCARD_E_NO_SMARTCARD
 
   // A null clock means the steady clock. Connection, log and clock must outlive the logic.
   TerminalLogic(ReaderConnection& connection, LogDocument& log, const TerminalClock* clock = nullptr);

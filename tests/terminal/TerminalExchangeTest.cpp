@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"control", "zz", {}}, {{std::string(kPcscUnknownCommand) + "\n", kLogRed}}},
         PcscCase{"NoCard", "APDU:00A40000", TerminalLogic::kRemovedCardResult, {},
                  {"transmit", "", {0x00, 0xA4, 0x00, 0x00}}, {{std::string(kPcscNoCard) + "\n", kLogRed}}},
+        PcscCase{"NoCardAtAll", "apdu:00A40000", TerminalLogic::kNoCardResult, {},
+                 {"transmit", "", {0x00, 0xA4, 0x00, 0x00}}, {{std::string(kPcscNoCard) + "\n", kLogRed}}},
         PcscCase{"OtherFailure", "apdu:00", 0x80100017L, {},
                  {"transmit", "", {0x00}}, {{std::string(kPcscCannotSend) + "\n", kLogRed}}}),
     [](const auto& info) { return std::string(info.param.name); });
