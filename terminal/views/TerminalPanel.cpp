@@ -215,7 +215,6 @@ void TerminalPanel::BuildWidgets() {
       commandLine_->lineEdit()->setCursorPosition(static_cast<int>(commandLine_->currentText().size()));
     });
   });
-  connect(commandLine_->lineEdit(), &QLineEdit::returnPressed, this, [this] { logic_.SendData(); });
 
   connect(automaticSend_, &QCheckBox::toggled, this, [this](bool on) { logic_.SetAutomaticSend(on); });
   connect(clearHistory_, &QPushButton::clicked, this, [this] { logic_.ClearHistory(); });
@@ -319,8 +318,10 @@ void TerminalPanel::ShowMacroMessage(std::string_view text) {
 }
 
 void TerminalPanel::keyPressEvent(QKeyEvent* event) {
-  // "Send Data" is the default button: Enter anywhere in the window sends.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+  // "Send Data" is the default button: Enter anywhere in the window sends. The command line
+  // passes Enter on to here, so this is the only place that reacts to it.
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
     if (send_->isEnabled()) logic_.SendData();
     event->accept();
     return;

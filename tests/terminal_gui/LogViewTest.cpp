@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -84,6 +88,22 @@ TEST(LogViewTest, SaveAsRtfWritesTheDocument) {
   const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(saved, log.Rtf());
   EXPECT_FALSE(view.SaveRtf(folder.filePath(QStringLiteral("missing/log.rtf"))));
+}
+
+TEST(LogViewTest, ContextMenuOffersSavingAsRtf) {
+  tw::LogDocument log;
+  LogView view(log);
+  view.show();
+  QStringList offered;
+  QTimer::singleShot(50, [&offered] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions()) offered << action->text();
+      menu->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(view.viewport(), &event);
+  EXPECT_TRUE(offered.contains(QString::fromUtf8("Save log as RTF\u2026"))) << offered.join(", ").toStdString();
 }
 
 }  // namespace

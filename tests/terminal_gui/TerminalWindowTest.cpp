@@ -173,6 +173,8 @@ TEST_F(TerminalWindowTest, TypeSendAndSeeTheAnswer) {
   Type(QStringLiteral("s"));
   QTest::keyClick(CommandLine()->lineEdit(), Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return LogText().contains(QStringLiteral("04A1B2C3")); })) << LogText().toStdString();
+  QTest::qWait(100);
+  EXPECT_EQ(LogText().count(QStringLiteral("04A1B2C3")), 1) << "one Enter, one send";
   EXPECT_EQ(Find<QComboBox>("history")->count(), 2);
 
   // A name that takes data gets its ":" once chosen from the list.
