@@ -68,7 +68,8 @@ bool FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate) {
 
   static constexpr std::uint8_t kProbe[] = {'p', 'r'};
   port.writeFrame(kProbe);
-  port.readAnswerFor(answer, 100);
+  // Old firmware ends its lines with LF CR; the family is not known yet, so accept both.
+  port.readAnswerFor(answer, 100, {.swappedLineEnd = true});
   const std::string_view text = TextOf(answer);
   if (!text.empty() && (text[0] == 'P' || text[0] == '?' ||
                         (text.size() >= 2 && text[0] == '0' && (text[1] == '0' || text[1] == '1')))) {

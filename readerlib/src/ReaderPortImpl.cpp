@@ -198,10 +198,14 @@ void ReaderPort::readRaw(DataBuffer& answer) {
 void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
   timer_.start(timeoutMs);
   bool first = true;
+  // The first read only takes what is already waiting: an idle line must not hold the caller
+  // (the Terminal polls in this mode from the user-interface thread). Once bytes flow, the
+  // short line wait lets the rest of an answer in flight arrive.
+  auto wait = [&] { return first ? 0 : lineTimeoutMs_; };
   if (binaryProtocol) {
     std::vector<std::uint8_t> data;
     for (;;) {
-      const auto byte = receiveByte(lineTimeoutMs_, first);
+      const auto byte = receiveByte(wait(), first);
       if (!byte) return;
       if (assembler_.feedBinary(*byte, data)) {
         deliverBinary(std::move(data), answer);
@@ -230,7 +234,7 @@ void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
   }
   std::string line;
   while (room) {
-    const auto byte = receiveByte(lineTimeoutMs_, first);
+    const auto byte = receiveByte(wait(), first);
     if (!byte) break;
     if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) room = append(std::move(line));
     if (timer_.expired()) break;

@@ -183,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST_F(SimReaderTest, CollectModeReturnsAtOnceOnAQuietLine) {
+  startBus({Spec("Plenivox 1.1")});
+  openManual(9600, false);
+  SetReceiveMode(port_, kReceiveCollect);
+  DataBuffer answer{};
+  const auto start = Clock::now();
+  for (int i = 0; i < 50; ++i) ReadAnswer(reader_, answer);
+  EXPECT_TRUE(IsEmptyData(answer));
+  // Fifty reads that each waited the 10 ms line wait would take half a second.
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250));
+}
+
 TEST_F(SimReaderTest, KorvatinAnswersAreNormalisedToLines) {
   startBus({Spec("KORVATIN 0.12b")});
   openManual(9600, false);
