@@ -17,13 +17,13 @@
 #include "CTagwrightView.h"
 #include "CViewRegister.h"
 #include "HexLineEdit.h"
-#include "ModalAnswer.h"
+#include "ModalDialogAnswer.h"
 #include "SimPcscd.h"
 
 namespace {
 
 using Command = CMainFrame::Command;
-using register_gui_test::AnswerModal;
+using tw::testing::AnswerDialog;
 using tw::test::SimReader;
 
 class RegisterWindowPcsc : public ::testing::Test {
@@ -89,7 +89,7 @@ TEST_F(RegisterWindowPcsc, UsbFactoryValuesAreAppliedAndReadBackAfterTheReconnec
   QTest::keyClicks(RegisterEdit(0), QStringLiteral("07"));
 
   auto answered =
-      AnswerModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+      AnswerDialog<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
   ASSERT_TRUE(frame_->Action(Command::kApplySettings)->isEnabled());
   frame_->Action(Command::kApplySettings)->trigger();
   ASSERT_TRUE(*answered) << "460800 asks the high-baud-rate question";

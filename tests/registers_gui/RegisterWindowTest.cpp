@@ -27,14 +27,14 @@
 #include "CViewRegister.h"
 #include "ConnectionMessages.h"
 #include "HexLineEdit.h"
-#include "ModalAnswer.h"
+#include "ModalDialogAnswer.h"
 #include "RegisterLayout.h"
 #include "sim/PtySimulator.h"
 
 namespace {
 
 using Command = CMainFrame::Command;
-using register_gui_test::AnswerModal;
+using tw::testing::AnswerDialog;
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -379,7 +379,7 @@ TEST_F(RegisterWindow, AppliedBaudRateAndProtocolTakeEffectAfterTheReopen) {
 
   // 115200 is no high rate: no question.
   bool asked = false;
-  auto answered = AnswerModal<QMessageBox>(
+  auto answered = AnswerDialog<QMessageBox>(
       [&asked](QMessageBox* box) {
         asked = true;
         box->reject();
@@ -414,7 +414,7 @@ TEST_F(RegisterWindow, HighBaudRateIsAskedForAndNoWritesNothing) {
   std::optional<QString> caption, text;
   bool defaultIsNo = false;
   bool question = false;
-  auto answered = AnswerModal<QMessageBox>([&](QMessageBox* box) {
+  auto answered = AnswerDialog<QMessageBox>([&](QMessageBox* box) {
     caption = box->windowTitle();
     text = box->text();
     question = box->icon() == QMessageBox::Question;
@@ -436,7 +436,7 @@ TEST_F(RegisterWindow, HighBaudRateIsAskedForAndNoWritesNothing) {
 
   // Yes goes ahead, and the reader comes back at the high rate.
   answered =
-      AnswerModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+      AnswerDialog<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
   ASSERT_NO_FATAL_FAILURE(Apply());
   ASSERT_TRUE(*answered);
   EXPECT_EQ(Eeprom(0x0C), 0x05);
