@@ -317,11 +317,7 @@ DataBuffer& Transceive(Reader* reader, std::string_view name, const DataBuffer& 
 DataBuffer& TransceiveTimeout(Reader* reader, std::string_view name, const DataBuffer& data,
                               DataBuffer& answer, std::uint32_t milliseconds) {
   ClearData(answer);
-  if (!reader) return answer;
-  NormalModeScope normal(reader->port());
-  reader->sendCommand(name, data);
-  ClearData(answer);
-  reader->readAnswerTimeout(answer, milliseconds);
+  if (reader) reader->transceive(name, data, answer, milliseconds);
   return answer;
 }
 

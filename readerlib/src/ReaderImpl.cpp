@@ -54,11 +54,16 @@ void Reader::readAnswerTimeout(DataBuffer& answer, std::uint32_t ms) {
   port_.readAnswerFor(answer, ms);
 }
 
-void Reader::transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer) {
+void Reader::transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer,
+                        std::optional<std::uint32_t> ms) {
   NormalModeScope normal(port_);
   sendCommand(name, data);
   ClearData(answer);
-  readAnswer(answer);
+  if (ms) {
+    readAnswerTimeout(answer, *ms);
+  } else {
+    readAnswer(answer);
+  }
 }
 
 DataBuffer Reader::registerData(std::initializer_list<std::uint8_t> bytes) const {

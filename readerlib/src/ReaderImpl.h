@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,9 @@ class Reader {
   virtual void readAnswer(DataBuffer& answer);
   virtual void readAnswerTimeout(DataBuffer& answer, std::uint32_t ms);
 
-  // SendCommand + ReadAnswer in normal receive mode.
-  void transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer);
+  // SendCommand + ReadAnswer (or ReadAnswerTimeout when `ms` is given) in normal receive mode.
+  void transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer,
+                  std::optional<std::uint32_t> ms = std::nullopt);
 
   ReaderPort& port() { return port_; }
   const ReaderPort& port() const { return port_; }
