@@ -8,6 +8,10 @@
 namespace tw {
 namespace {
 
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 RegisterCommand TwoBytes(RegisterFraming framing, std::string name, std::uint8_t first,
                          std::uint8_t second) {
   if (framing == RegisterFraming::AsciiText) {
@@ -53,10 +57,25 @@ RegisterCommand RegisterCommands::SetFlagImmediately(RegisterFraming framing, st
   return TwoBytes(framing, "of", id, value);
 }
 
-std::uint8_t RegisterCommands::ReadValue(RegisterFraming framing, const DataBuffer& answer) {
-  if (framing == RegisterFraming::AsciiText) return HexText::ByteValue(TextOf(answer));
+std::optional<std::uint8_t> RegisterCommands::ReadValue(RegisterFraming framing,
+                                                        const DataBuffer& answer) {
+  switch (framing) {
+    case RegisterFraming::AsciiText: {
+      const std::string_view text = TextOf(answer);
+      if (text.size() != 2 || !IsHexDigit(text[0]) || !IsHexDigit(text[1])) return std::nullopt;
+      return HexText::ByteValue(text);
+    }
+    case RegisterFraming::BinaryCounted: {
+      const auto bytes = CountedOf(answer);
+      if (bytes.size() != 1) return std::nullopt;
+      return bytes[0];
+    }
+    case RegisterFraming::Pcsc:
+      break;
+  }
   const auto bytes = CountedOf(answer);
-  return bytes.empty() ? 0 : bytes[0];
+  if (bytes.empty()) return std::nullopt;
+  return bytes[0];
 }
 
 }  // namespace tw

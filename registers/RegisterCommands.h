@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "readerlib/DataBuffer.h"
@@ -31,10 +32,11 @@ class RegisterCommands {
   static RegisterCommand SetFlagImmediately(RegisterFraming framing, std::uint8_t id,
                                             std::uint8_t value);
 
-  // The register value in an answer to Read. ASCII: the whole text converted as hex (an error
-  // text converts to whatever its hex digits give). Counted: the first data byte. A missing
-  // answer gives 0.
-  static std::uint8_t ReadValue(RegisterFraming framing, const DataBuffer& answer);
+  // The register value in an answer to Read, or nothing when the answer does not hold one.
+  // ASCII: exactly two hex digits. Serial binary: exactly one data byte; a longer answer is
+  // not the reader's answer to this read (a status byte taken for data, a stale answer).
+  // PC/SC: the first data byte (the control path answers each request on its own).
+  static std::optional<std::uint8_t> ReadValue(RegisterFraming framing, const DataBuffer& answer);
 };
 
 }  // namespace tw

@@ -33,24 +33,28 @@ auto& At(Array& array, int index) {
   return array[static_cast<std::size_t>(index)];
 }
 
-// Calls fn(address, value byte) for every register of the layout in read and write order:
-// plain registers tab by tab and slot by slot, then protocol registers, then operation mode.
-template <typename Values, typename Fn>
-void ForEachRegister(const RegisterLayout& layout, Values& values, Fn&& fn) {
+// Calls fn(name, address, value byte, unknown mark) for every register of the layout in read
+// and write order: plain registers tab by tab and slot by slot, then protocol registers, then
+// operation mode. Names are the page's own: the label, "Prot. n", "Operation Mode".
+template <typename Values, typename Marks, typename Fn>
+void ForEachRegister(const RegisterLayout& layout, Values& values, Marks& marks, Fn&& fn) {
   for (int tab = 0; tab < kRegisterTabs; ++tab) {
     for (int slot = 0; slot < kRegisterSlots; ++slot) {
       if (const RegisterInfo* info = layout.Plain(tab, slot)) {
-        fn(info->address, At(At(values.registers, tab), slot));
+        fn(info->label, info->address, At(At(values.registers, tab), slot),
+           At(At(marks.registers, tab), slot));
       }
     }
   }
   for (int tab = 0; tab < kProtocolTabs; ++tab) {
     if (const ProtocolRegisterInfo* info = layout.Protocol(tab)) {
-      fn(info->address, At(values.protocol, tab));
+      fn(RegisterPageLogic::ProtocolName(tab), info->address, At(values.protocol, tab),
+         At(marks.protocol, tab));
     }
   }
   if (const OperationModeInfo* mode = layout.OperationMode()) {
-    fn(mode->address, values.operationMode[0]);
+    fn(RegisterPageLogic::kOperationModeName, mode->address, values.operationMode[0],
+       marks.operationMode[0]);
   }
 }
 
@@ -76,6 +80,7 @@ void RegisterPageLogic::Update(const RegisterReaderState& state, RegisterConnect
     statusText_ = StatusFor(state);
   } else {
     values_ = RegisterValues{};
+    unknown_ = RegisterMarks{};
     focusedIndex_ = -1;
     ClearDisplay();
   }
@@ -107,22 +112,34 @@ void RegisterPageLogic::SetDefaults() {
   values_.operationMode[0] =
       mode ? layout_->FactoryDefault(mode->address, mode->defaultValue, pcsc) : 0;
   values_.operationMode[1] = 0;
+  unknown_ = RegisterMarks{};
   Show();
   RefreshEditRegister();
   MarkChanged();
 }
 
+std::vector<std::string> RegisterPageLogic::UnknownRegisters() const {
+  std::vector<std::string> names;
+  ForEachRegister(*layout_, values_, unknown_,
+                  [&](std::string_view name, std::uint8_t, std::uint8_t, bool unknown) {
+                    if (unknown) names.emplace_back(name);
+                  });
+  return names;
+}
+
 std::vector<RegisterCommand> RegisterPageLogic::WriteCommands() const {
   std::vector<RegisterCommand> commands;
+  if (!UnknownRegisters().empty()) return commands;
   const RegisterFraming framing = Framing();
-  ForEachRegister(*layout_, values_, [&](std::uint8_t address, std::uint8_t value) {
-    commands.push_back(RegisterCommands::Write(framing, address, value));
-  });
+  ForEachRegister(*layout_, values_, unknown_,
+                  [&](std::string_view, std::uint8_t address, std::uint8_t value, bool) {
+                    commands.push_back(RegisterCommands::Write(framing, address, value));
+                  });
   return commands;
 }
 
-void RegisterPageLogic::WriteRegisters(RegisterConnection& connection) {
-  if (!state_.open) return;
+bool RegisterPageLogic::WriteRegisters(RegisterConnection& connection) {
+  if (!state_.open || !UnknownRegisters().empty()) return false;
   if (Framing() != RegisterFraming::Pcsc) connection.Resync();
   DataBuffer answer{};
   for (const RegisterCommand& command : WriteCommands()) {
@@ -131,6 +148,7 @@ void RegisterPageLogic::WriteRegisters(RegisterConnection& connection) {
   }
   applyEnabled_ = false;
   pending_ = false;
+  return true;
 }
 
 bool RegisterPageLogic::CanSetImmediately() const { return ImmediateCommand().has_value(); }
@@ -142,13 +160,18 @@ std::optional<RegisterCommand> RegisterPageLogic::ImmediateCommand() const {
   const RegisterFraming framing = Framing();
   if (focusOnRegister_) {
     const RegisterInfo* info = layout_->Plain(shownRegisterTab_, focusedIndex_);
-    if (!info || !SlotEnabled(focusedIndex_) || info->immediateId < 0) return std::nullopt;
+    if (!info || !SlotEnabled(focusedIndex_) || info->immediateId < 0 ||
+        SlotUnknown(focusedIndex_)) {
+      return std::nullopt;
+    }
     return RegisterCommands::SetRegisterImmediately(
         framing, static_cast<std::uint8_t>(info->immediateId),
         At(At(values_.registers, shownRegisterTab_), focusedIndex_));
   }
   const ProtocolRegisterInfo* info = layout_->Protocol(shownProtocolTab_);
-  if (!info || !bitsEnabled_ || focusedIndex_ >= kProtocolBits) return std::nullopt;
+  if (!info || !bitsEnabled_ || focusedIndex_ >= kProtocolBits || ShownProtocolUnknown()) {
+    return std::nullopt;
+  }
   const int id = At(info->bits, focusedIndex_).immediateId;
   if (id < 0) return std::nullopt;
   // A flag whose id covers several adjacent bits (the recovery-time multiplier) is sent as the
@@ -175,11 +198,13 @@ bool RegisterPageLogic::SetImmediately(RegisterConnection& connection) {
 }
 
 std::vector<SettingsPair> RegisterPageLogic::StoreSettings() const {
-  return RegisterSettingsSection::Store(values_);
+  return RegisterSettingsSection::Store(values_, unknown_);
 }
 
 void RegisterPageLogic::LoadSettings(std::span<const SettingsPair> pairs) {
-  if (!RegisterSettingsSection::Load(pairs, values_)) return;
+  RegisterMarks loaded;
+  if (!RegisterSettingsSection::Load(pairs, values_, &loaded)) return;
+  ForgetUnknown(loaded);
   Show();
   RefreshEditRegister();
   MarkChanged();
@@ -210,6 +235,8 @@ void RegisterPageLogic::OnRegisterEditChanged(int slot, std::string_view text) {
   if (!SlotEnabled(slot)) return;
   At(slotText_, slot) = EditText(text);
   At(At(values_.registers, shownRegisterTab_), slot) = HexText::ByteValue(At(slotText_, slot));
+  // An unknown register becomes known once the user gives it digits; an empty edit says nothing.
+  if (!At(slotText_, slot).empty()) At(At(unknown_.registers, shownRegisterTab_), slot) = false;
   RefreshDerived();
   RefreshEditRegister();
   MarkChanged();
@@ -223,7 +250,9 @@ void RegisterPageLogic::OnRegisterEditFocus(int slot) {
 }
 
 void RegisterPageLogic::OnRegisterEditFocusLost(int slot) {
-  if (state_.open && SlotEnabled(slot) && At(slotText_, slot).size() < kEditWidth) {
+  // An unknown register left empty stays unknown rather than becoming 00.
+  if (state_.open && SlotEnabled(slot) && At(slotText_, slot).size() < kEditWidth &&
+      !(SlotUnknown(slot) && At(slotText_, slot).empty())) {
     OnRegisterEditChanged(slot, HexInputRule::PadLeft(At(slotText_, slot), kEditWidth));
   }
   focusedIndex_ = -1;
@@ -251,12 +280,14 @@ void RegisterPageLogic::OnProtocolEditChanged(std::string_view text) {
   if (!protocolEnabled_) return;
   protocolText_ = EditText(text);
   At(values_.protocol, shownProtocolTab_) = HexText::ByteValue(protocolText_);
+  if (!protocolText_.empty()) At(unknown_.protocol, shownProtocolTab_) = false;
   RefreshDerived();
   MarkChanged();
 }
 
 void RegisterPageLogic::OnProtocolEditFocusLost() {
-  if (state_.open && protocolEnabled_ && protocolText_.size() < kEditWidth) {
+  if (state_.open && protocolEnabled_ && protocolText_.size() < kEditWidth &&
+      !(ShownProtocolUnknown() && protocolText_.empty())) {
     OnProtocolEditChanged(HexInputRule::PadLeft(protocolText_, kEditWidth));
   }
 }
@@ -265,12 +296,14 @@ void RegisterPageLogic::OnOperationModeEditChanged(std::string_view text) {
   if (!operationModeEnabled_) return;
   operationModeText_ = EditText(text);
   values_.operationMode[0] = HexText::ByteValue(operationModeText_);
+  if (!operationModeText_.empty()) unknown_.operationMode[0] = false;
   RefreshDerived();
   MarkChanged();
 }
 
 void RegisterPageLogic::OnOperationModeEditFocusLost() {
-  if (state_.open && operationModeEnabled_ && operationModeText_.size() < kEditWidth) {
+  if (state_.open && operationModeEnabled_ && operationModeText_.size() < kEditWidth &&
+      !(OperationModeUnknown() && operationModeText_.empty())) {
     OnOperationModeEditChanged(HexInputRule::PadLeft(operationModeText_, kEditWidth));
   }
 }
@@ -292,6 +325,7 @@ void RegisterPageLogic::OnSliderMoved(int position) {
   position = std::clamp(position, 0, sliderMaximum_);
   SetBaudFromIndex(position);
   At(values_.registers[0], kBaudSlot) = static_cast<std::uint8_t>(position);
+  At(unknown_.registers[0], kBaudSlot) = false;
   if (shownRegisterTab_ == 0 && SlotEnabled(kBaudSlot)) {
     OnRegisterEditChanged(kBaudSlot, HexText::Byte(static_cast<std::uint8_t>(position)));
     return;
@@ -354,6 +388,28 @@ bool RegisterPageLogic::BitChecked(int bit) const {
   return bit >= 0 && bit < kProtocolBits && At(bitChecked_, bit);
 }
 
+bool RegisterPageLogic::SlotUnknown(int slot) const {
+  return SlotEnabled(slot) && At(At(unknown_.registers, shownRegisterTab_), slot);
+}
+
+bool RegisterPageLogic::ShownProtocolUnknown() const {
+  return layout_->Protocol(shownProtocolTab_) && At(unknown_.protocol, shownProtocolTab_);
+}
+
+bool RegisterPageLogic::OperationModeUnknown() const {
+  return layout_->OperationMode() && unknown_.operationMode[0];
+}
+
+bool RegisterPageLogic::FramingUnknown() const {
+  return layout_->Protocol(0) && unknown_.protocol[0];
+}
+
+bool RegisterPageLogic::BaudUnknown() const {
+  return layout_->Plain(0, kBaudSlot) && At(unknown_.registers[0], kBaudSlot);
+}
+
+std::string RegisterPageLogic::ProtocolName(int tab) { return "Prot. " + std::to_string(tab + 1); }
+
 // ---- Internals ------------------------------------------------------------------------------
 
 bool RegisterPageLogic::RegistersActive() const { return state_.open && layout_->HasRegisters(); }
@@ -362,15 +418,41 @@ RegisterFraming RegisterPageLogic::Framing() const {
   return RegisterCommands::FramingFor(state_.deviceType, state_.asciiFlag);
 }
 
+// A read that gets no answer at all leaves the line in doubt: its answer may still come and be
+// taken for the next read's. The registers after it are therefore not read and stay unknown.
 void RegisterPageLogic::ReadAll(RegisterConnection& connection) {
   const RegisterFraming framing = Framing();
   DataBuffer answer{};
-  ForEachRegister(*layout_, values_, [&](std::uint8_t address, std::uint8_t& value) {
-    const RegisterCommand command = RegisterCommands::Read(framing, address);
-    ClearData(answer);
-    connection.Exchange(command.name, command.data, answer);
-    value = RegisterCommands::ReadValue(framing, answer);
-  });
+  bool lineInDoubt = false;
+  ForEachRegister(*layout_, values_, unknown_,
+                  [&](std::string_view, std::uint8_t address, std::uint8_t& value, bool& unknown) {
+                    value = 0;
+                    unknown = true;
+                    if (lineInDoubt) return;
+                    const RegisterCommand command = RegisterCommands::Read(framing, address);
+                    ClearData(answer);
+                    connection.Exchange(command.name, command.data, answer);
+                    if (const std::optional<std::uint8_t> read =
+                            RegisterCommands::ReadValue(framing, answer)) {
+                      value = *read;
+                      unknown = false;
+                    } else if (IsEmptyData(answer)) {
+                      lineInDoubt = true;
+                    }
+                  });
+}
+
+void RegisterPageLogic::ForgetUnknown(const RegisterMarks& given) {
+  auto clear = [](auto& marks, const auto& by) {
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (by[i]) marks[i] = false;
+    }
+  };
+  for (std::size_t tab = 0; tab < unknown_.registers.size(); ++tab) {
+    clear(unknown_.registers[tab], given.registers[tab]);
+  }
+  clear(unknown_.protocol, given.protocol);
+  clear(unknown_.operationMode, given.operationMode);
 }
 
 void RegisterPageLogic::Show() {
@@ -382,8 +464,9 @@ void RegisterPageLogic::Show() {
   for (int slot = 0; slot < kRegisterSlots; ++slot) {
     const RegisterInfo* info = active ? layout_->Plain(shownRegisterTab_, slot) : nullptr;
     At(slotLabel_, slot) = info ? std::string(info->label) : "Register";
-    At(slotText_, slot) =
-        info ? HexText::Byte(At(At(values_.registers, shownRegisterTab_), slot)) : "";
+    At(slotText_, slot) = info && !At(At(unknown_.registers, shownRegisterTab_), slot)
+                              ? HexText::Byte(At(At(values_.registers, shownRegisterTab_), slot))
+                              : "";
     At(slotEnabled_, slot) = info != nullptr;
   }
 
@@ -393,20 +476,19 @@ void RegisterPageLogic::Show() {
     At(bitLabel_, bit) =
         labelled ? std::string(At(protocol->bits, bit).label) : DefaultBitLabel(bit);
   }
-  bitsEnabled_ = protocol != nullptr;
   protocolEnabled_ = protocol != nullptr;
-  protocolText_ = protocol ? HexText::Byte(At(values_.protocol, shownProtocolTab_)) : "";
+  protocolText_ = protocol && !ShownProtocolUnknown()
+                      ? HexText::Byte(At(values_.protocol, shownProtocolTab_))
+                      : "";
 
   const bool hasMode = active && layout_->OperationMode();
   operationModeEnabled_ = hasMode;
-  operationModeText_ = hasMode ? HexText::Byte(values_.operationMode[0]) : "";
+  operationModeText_ = hasMode && !OperationModeUnknown() ? HexText::Byte(values_.operationMode[0]) : "";
 
   cardTypes_.clear();
   for (const CardType& entry : layout_->CardTypes()) {
     cardTypes_.push_back({std::string(entry.label), false});
   }
-  cardTypesEnabled_ = active && !cardTypes_.empty();
-  radiosEnabled_ = active;
   sliderMaximum_ = active ? layout_->HighestBaudIndex() : 0;
   RefreshDerived();
 }
@@ -435,23 +517,32 @@ void RegisterPageLogic::ClearDisplay() {
   statusText_.clear();
 }
 
-// Check boxes, radio, slider and list from the value bytes.
+// Check boxes, radio, slider and list from the value bytes. A control that changes only some
+// bits of a byte whose value is unknown stays disabled and shows nothing, until the byte is
+// given a whole value.
 void RegisterPageLogic::RefreshDerived() {
+  const bool active = RegistersActive();
+  const bool protocolKnown = !ShownProtocolUnknown();
   const unsigned shownProtocol = At(values_.protocol, shownProtocolTab_);
   for (int bit = 0; bit < kProtocolBits; ++bit) {
-    At(bitChecked_, bit) = ((shownProtocol >> bit) & 1u) != 0;
+    At(bitChecked_, bit) = protocolKnown && ((shownProtocol >> bit) & 1u) != 0;
   }
-  binaryChecked_ = (values_.protocol[0] & kProtocolBit) != 0;
+  bitsEnabled_ = protocolEnabled_ && protocolKnown;
+  binaryChecked_ = !FramingUnknown() && (values_.protocol[0] & kProtocolBit) != 0;
+  radiosEnabled_ = active && !FramingUnknown();
 
   const int index = At(values_.registers[0], kBaudSlot);
-  SetBaudFromIndex(RegistersActive() && index <= layout_->HighestBaudIndex() ? index : 0);
+  SetBaudFromIndex(active && index <= layout_->HighestBaudIndex() ? index : 0);
+  if (active && BaudUnknown()) baudText_ = kUnknownBaudText;
 
   const auto entries = layout_->CardTypes();
   const std::uint8_t mask = layout_->CardTypeProtocolMask();
+  const bool listKnown = mask ? !FramingUnknown() : !OperationModeUnknown();
   for (std::size_t i = 0; i < cardTypes_.size() && i < entries.size(); ++i) {
-    cardTypes_[i].selected = mask ? (values_.protocol[0] & mask) == entries[i].bit
-                                  : (values_.operationMode[0] & entries[i].bit) != 0;
+    cardTypes_[i].selected = listKnown && (mask ? (values_.protocol[0] & mask) == entries[i].bit
+                                                : (values_.operationMode[0] & entries[i].bit) != 0);
   }
+  cardTypesEnabled_ = active && !cardTypes_.empty() && listKnown;
 }
 
 void RegisterPageLogic::MarkChanged() {

@@ -37,6 +37,11 @@ class RegisterPageLogic : public RegisterEditTarget {
       "Do you really want to update the register settings?";
   static constexpr std::string_view kOperationModeToolTip =
       "Defines the card type support on power up of the reader.";
+  // How the page names the registers that have no label of their own.
+  static constexpr std::string_view kOperationModeName = "Operation Mode";
+  static std::string ProtocolName(int tab);  // "Prot. 1" .. "Prot. 4"
+  // The baud text while the "Baud Rate" register is unknown.
+  static constexpr std::string_view kUnknownBaudText = "Baud rate unknown";
 
   struct CardTypeItem {
     std::string label;
@@ -57,21 +62,31 @@ class RegisterPageLogic : public RegisterEditTarget {
   // ---- Operations for the application -------------------------------------------------------
 
   // After every open and close. When open, reads every register of the family through the
-  // connection (null: nothing is read); when closed, empties the page.
+  // connection (null: nothing is read); when closed, empties the page. A register whose answer
+  // holds no value is unknown (shown empty, never written); after a read that gets no answer
+  // at all the remaining registers are not read and are unknown too.
   void Update(const RegisterReaderState& state, RegisterConnection* connection);
 
   // Set Factory Defaults: the family's factory values, PC/SC ones on PC/SC devices. Nothing is
-  // written to the reader; the page counts as edited.
+  // written to the reader; the page counts as edited; no register is unknown any more.
   void SetDefaults();
+
+  // The registers of the family whose value is unknown, by name ("Station ID", "Prot. 1",
+  // "Operation Mode"), in write order. Apply Settings writes every register, so it is refused
+  // while this is not empty.
+  std::vector<std::string> UnknownRegisters() const;
+  const RegisterMarks& Unknown() const { return unknown_; }
 
   // Apply Settings asks the high-baud question first when this is true; "No" cancels.
   bool AsksHighBaudQuestion() const { return baud_ > 115200; }
-  // The writes Apply Settings sends, in order: plain, protocol, operation-mode registers.
+  // The writes Apply Settings sends, in order: plain, protocol, operation-mode registers;
+  // none while a register is unknown.
   std::vector<RegisterCommand> WriteCommands() const;
   // Apply Settings: resynchronises a serial reader, sends WriteCommands (answers are read and
   // not evaluated) and clears the pending mark. The caller then resets and reconnects the
-  // reader so that it restarts with the new settings.
-  void WriteRegisters(RegisterConnection& connection);
+  // reader so that it restarts with the new settings. False, with nothing sent, while the page
+  // is closed or a register is unknown.
+  bool WriteRegisters(RegisterConnection& connection);
 
   // Set Register / Flag immediately is enabled while a serial reader is open, the page is
   // shown and a register edit or check box whose item has an immediate id has the focus.
@@ -80,8 +95,9 @@ class RegisterPageLogic : public RegisterEditTarget {
   // Resynchronises and sends ImmediateCommand; false when not enabled.
   bool SetImmediately(RegisterConnection& connection);
 
+  // Unknown registers are left out: the file keeps no value that was never read.
   std::vector<SettingsPair> StoreSettings() const;
-  // Loading writes nothing to the reader; the values it sets count as edits.
+  // Loading writes nothing to the reader; the values it sets count as edits and are known.
   void LoadSettings(std::span<const SettingsPair> pairs);
 
   // ---- Control events -----------------------------------------------------------------------
@@ -120,6 +136,13 @@ class RegisterPageLogic : public RegisterEditTarget {
   const std::string& SlotLabel(int slot) const;
   const std::string& SlotText(int slot) const;
   bool SlotEnabled(int slot) const;
+  // The value shown empty because it is not known (shown register tab, protocol tab).
+  bool SlotUnknown(int slot) const;
+  bool ShownProtocolUnknown() const;
+  bool OperationModeUnknown() const;
+  // "Prot. 1" unknown: the framing radios choose nothing.
+  bool FramingUnknown() const;
+  bool BaudUnknown() const;
   const std::string& BitLabel(int bit) const;
   bool BitChecked(int bit) const;
   bool BitsEnabled() const { return bitsEnabled_; }
@@ -148,6 +171,8 @@ class RegisterPageLogic : public RegisterEditTarget {
   bool RegistersActive() const;
   RegisterFraming Framing() const;
   void ReadAll(RegisterConnection& connection);
+  // Bytes marked in `given` received a value.
+  void ForgetUnknown(const RegisterMarks& given);
   void Show();
   void ClearDisplay();
   void RefreshDerived();
@@ -162,6 +187,7 @@ class RegisterPageLogic : public RegisterEditTarget {
   RegisterReaderState state_;
   const RegisterLayout* layout_;
   RegisterValues values_;
+  RegisterMarks unknown_;
   int shownRegisterTab_ = 0;
   int shownProtocolTab_ = 0;
 

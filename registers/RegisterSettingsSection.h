@@ -19,13 +19,16 @@ class RegisterSettingsSection {
   static constexpr std::string_view kName = "Register";
 
   // "Register_<tab>_<slot>" for 3 x 8 registers, "Protocol_<n>" for 4, "OperationMode_<n>" for
-  // 2, zero-based, each value as two upper-case hex digits.
-  static std::vector<SettingsPair> Store(const RegisterValues& values);
+  // 2, zero-based, each value as two upper-case hex digits. Bytes marked in `leaveOut` are not
+  // stored: loading the section then leaves them as they are.
+  static std::vector<SettingsPair> Store(const RegisterValues& values,
+                                         const RegisterMarks& leaveOut = {});
 
   // Keys are matched without regard to case and unknown keys are skipped; each value is read
   // as hexadecimal and its low 8 bits kept. Bytes whose key is missing keep their value.
-  // Returns whether any key matched.
-  static bool Load(std::span<const SettingsPair> pairs, RegisterValues& values);
+  // `loaded`, when given, marks the bytes that a key set. Returns whether any key matched.
+  static bool Load(std::span<const SettingsPair> pairs, RegisterValues& values,
+                   RegisterMarks* loaded = nullptr);
 };
 
 }  // namespace tw

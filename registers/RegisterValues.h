@@ -1,4 +1,5 @@
-// The 30 value bytes of the register page, whichever of them the open reader has.
+// The 30 value bytes of the register page, whichever of them the open reader has, and one
+// mark per byte in the same shape.
 #pragma once
 
 #include <array>
@@ -10,13 +11,20 @@ namespace tw {
 
 inline constexpr int kOperationModeBytes = 2;
 
-struct RegisterValues {
-  std::array<std::array<std::uint8_t, kRegisterSlots>, kRegisterTabs> registers{};
-  std::array<std::uint8_t, kProtocolTabs> protocol{};
+template <typename T>
+struct RegisterArrays {
+  std::array<std::array<T, kRegisterSlots>, kRegisterTabs> registers{};
+  std::array<T, kProtocolTabs> protocol{};
   // The second byte has no register on any family and stays 00h unless a settings file sets it.
-  std::array<std::uint8_t, kOperationModeBytes> operationMode{};
+  std::array<T, kOperationModeBytes> operationMode{};
 
-  bool operator==(const RegisterValues&) const = default;
+  bool operator==(const RegisterArrays&) const = default;
 };
+
+using RegisterValues = RegisterArrays<std::uint8_t>;
+
+// Set for a byte whose value is not known: its read failed and nothing has given it a value
+// since. Such a byte is never written to a reader or a file.
+using RegisterMarks = RegisterArrays<bool>;
 
 }  // namespace tw

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,22 +45,35 @@ TEST(RegisterCommandsTest, CommandsPerFraming) {
   }
 }
 
-// Missing or malformed answers give what their bytes convert to, never more.
+// Only an answer that holds exactly one register value gives a value; anything else (no
+// answer, an error mark, a status byte taken for data, a stale or overlong answer) gives none.
 TEST(RegisterCommandsTest, ReadValueOfGoodMissingAndMalformedAnswers) {
-  const auto text = RegisterFraming::AsciiText;
-  EXPECT_EQ(RegisterCommands::ReadValue(text, TextData("3F")), 0x3F);
-  EXPECT_EQ(RegisterCommands::ReadValue(text, TextData("")), 0x00);
-  EXPECT_EQ(RegisterCommands::ReadValue(text, TextData("?")), 0x00);
-  EXPECT_EQ(RegisterCommands::ReadValue(text, TextData("1G")), 0x10);
-  EXPECT_EQ(RegisterCommands::ReadValue(text, TextData(std::string(600, 'F'))), 0xFF);
-
-  for (auto counted : {RegisterFraming::BinaryCounted, RegisterFraming::Pcsc}) {
-    EXPECT_EQ(RegisterCommands::ReadValue(counted, CountedData(std::vector<std::uint8_t>{0x05})), 0x05);
-    EXPECT_EQ(RegisterCommands::ReadValue(counted, CountedData(std::vector<std::uint8_t>{0x07, 0x08})), 0x07);
-    // An empty answer whose buffer still holds an older byte reads as 0.
-    DataBuffer stale = CountedData(std::vector<std::uint8_t>{0xAA});
-    ClearData(stale);
-    EXPECT_EQ(RegisterCommands::ReadValue(counted, stale), 0x00);
+  using Bytes = std::vector<std::uint8_t>;
+  DataBuffer stale = CountedData(Bytes{0xAA});
+  ClearData(stale);  // an empty answer whose buffer still holds an older byte
+  const struct {
+    RegisterFraming framing;
+    DataBuffer answer;
+    std::optional<std::uint8_t> value;
+  } rows[] = {
+      {RegisterFraming::AsciiText, TextData("3F"), 0x3F},
+      {RegisterFraming::AsciiText, TextData("a0"), 0xA0},
+      {RegisterFraming::AsciiText, TextData(""), std::nullopt},
+      {RegisterFraming::AsciiText, TextData("?"), std::nullopt},
+      {RegisterFraming::AsciiText, TextData("1G"), std::nullopt},
+      {RegisterFraming::AsciiText, TextData("5"), std::nullopt},
+      {RegisterFraming::AsciiText, TextData("0041"), std::nullopt},
+      {RegisterFraming::AsciiText, TextData(std::string(600, 'F')), std::nullopt},
+      {RegisterFraming::BinaryCounted, CountedData(Bytes{0x05}), 0x05},
+      {RegisterFraming::BinaryCounted, CountedData(Bytes{0x00, 0x41}), std::nullopt},
+      {RegisterFraming::BinaryCounted, stale, std::nullopt},
+      {RegisterFraming::Pcsc, CountedData(Bytes{0x05}), 0x05},
+      {RegisterFraming::Pcsc, CountedData(Bytes{0x07, 0x08}), 0x07},
+      {RegisterFraming::Pcsc, stale, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(RegisterCommands::ReadValue(row.framing, row.answer), row.value)
+        << static_cast<int>(row.framing) << " " << ToHex(std::span(row.answer).first(4));
   }
 }
 

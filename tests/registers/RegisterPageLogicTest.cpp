@@ -124,29 +124,159 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{6, RegisterFraming::BinaryCounted, kFamily6Order},
                       ReadCase{10, RegisterFraming::Pcsc, kFamily10Order}));
 
-TEST_F(RegisterPageTest, MissingAndMalformedAsciiAnswersGiveTheirConversion) {
-  rawAnswers[0x0A] = TextData("");                    // no answer
-  rawAnswers[0x0C] = TextData("?");                   // unknown command
-  rawAnswers[0x0F] = TextData("1G");                  // not hex
-  rawAnswers[0x10] = TextData(std::string(600, 'F'));  // overlong
-  Open(4);
-  EXPECT_EQ(page.Values().registers[0][0], 0x00);
-  EXPECT_EQ(page.Values().registers[0][1], 0x00);
-  EXPECT_EQ(page.Values().registers[0][2], 0x10);
-  EXPECT_EQ(page.Values().registers[0][3], 0xFF);
-  EXPECT_EQ(page.Values().registers[0][4], 0x03);  // later registers still read
-  EXPECT_EQ(page.SlotText(0), "00");
+// An answer that holds no value leaves its register unknown: shown empty, not as 00. The
+// registers after it are still read, since the reader did answer.
+TEST_F(RegisterPageTest, MalformedAnswersLeaveTheirRegisterUnknown) {
+  using Bytes = std::vector<std::uint8_t>;
+  const struct {
+    RegisterFraming framing;
+    std::map<std::uint8_t, DataBuffer> answers;
+  } rows[] = {
+      {RegisterFraming::AsciiText,
+       {{0x0A, TextData("?")}, {0x0F, TextData("1G")}, {0x10, TextData(std::string(600, 'F'))}}},
+      {RegisterFraming::BinaryCounted,
+       {{0x0A, CountedData(Bytes{0x00, 0x01})}, {0x0F, CountedData(Bytes{0x02, 0x55})},
+        {0x10, CountedData(Bytes{0x3F, 0x3F, 0x3F})}}},
+  };
+  for (const auto& row : rows) {
+    rawAnswers = row.answers;
+    Open(4, row.framing);
+    EXPECT_EQ(page.UnknownRegisters(), (std::vector<std::string>{"Station ID", "Timeout Value", "TMR low"}))
+        << static_cast<int>(row.framing);
+    EXPECT_EQ(page.SlotText(0), "");
+    EXPECT_TRUE(page.SlotUnknown(0));
+    EXPECT_EQ(page.SlotText(1), "00");
+    EXPECT_FALSE(page.SlotUnknown(1));
+    EXPECT_EQ(page.Values().registers[0][4], 0x03) << "later registers are still read";
+    EXPECT_EQ(page.ProtocolText(), "41");
+  }
 }
 
-TEST_F(RegisterPageTest, MissingAndMalformedCountedAnswersGiveTheirFirstByte) {
-  DataBuffer stale = CountedData(std::vector<std::uint8_t>{0x99});
-  ClearData(stale);
-  rawAnswers[0x0A] = stale;
-  rawAnswers[0x0C] = CountedData(std::vector<std::uint8_t>{0x02, 0x55});
-  Open(4, RegisterFraming::BinaryCounted);
-  EXPECT_EQ(page.Values().registers[0][0], 0x00);
-  EXPECT_EQ(page.Values().registers[0][1], 0x02);
-  EXPECT_EQ(page.Values().registers[0][2], 0x0A);
+// A read without any answer leaves the line in doubt (its answer may arrive during the next
+// read): nothing more is read and every remaining register is unknown.
+TEST_F(RegisterPageTest, AReadWithoutAnswerEndsTheReading) {
+  for (const RegisterFraming framing : {RegisterFraming::AsciiText, RegisterFraming::BinaryCounted,
+                                        RegisterFraming::Pcsc}) {
+    DataBuffer none{};
+    ClearData(none);
+    rawAnswers = {{0x0F, none}};
+    fake = std::make_unique<FakeRegisterConnection>(framing);
+    fake->eeprom = FactoryEeprom(4);
+    fake->rawAnswers = rawAnswers;
+    page.Update({true, 4, framing == RegisterFraming::Pcsc ? kDeviceMakerPcsc : kDeviceSerial,
+                 framing == RegisterFraming::AsciiText, 9600},
+                fake.get());
+    ASSERT_EQ(fake->calls.size(), 3u) << static_cast<int>(framing);
+    const std::vector<std::string> unknown = page.UnknownRegisters();
+    ASSERT_EQ(unknown.size(), kFamily4Order.size() - 2);
+    EXPECT_EQ(unknown.front(), "Timeout Value");
+    EXPECT_EQ(unknown.back(), "Operation Mode");
+    EXPECT_EQ(page.SlotText(0), "01");
+    EXPECT_EQ(page.SlotText(2), "");
+  }
+}
+
+// Controls that change only some bits of an unknown byte stay disabled and show nothing.
+TEST_F(RegisterPageTest, UnknownBytesShowNothingAndOnlyWholeValuesEditThem) {
+  DataBuffer none{};
+  ClearData(none);
+  rawAnswers[0x0C] = none;  // "Baud Rate": everything from here on is unknown
+  Open(4);
+  EXPECT_EQ(page.BaudText(), RegisterPageLogic::kUnknownBaudText);
+  EXPECT_TRUE(page.BaudUnknown());
+  EXPECT_TRUE(page.FramingUnknown());
+  EXPECT_FALSE(page.RadiosEnabled());
+  EXPECT_FALSE(page.BinaryChecked());
+  EXPECT_FALSE(page.BitsEnabled());
+  for (int bit = 0; bit < kProtocolBits; ++bit) EXPECT_FALSE(page.BitChecked(bit));
+  EXPECT_TRUE(page.ProtocolEditEnabled());
+  EXPECT_EQ(page.ProtocolText(), "");
+  EXPECT_TRUE(page.OperationModeEnabled());
+  EXPECT_EQ(page.OperationModeText(), "");
+  EXPECT_FALSE(page.CardTypesEnabled());
+  for (const auto& item : page.CardTypes()) EXPECT_FALSE(item.selected) << item.label;
+
+  // Partial changes are refused; the byte stays unknown.
+  page.OnProtocolRadio(true);
+  page.OnBitClicked(0, true);
+  page.OnCardTypeSelectionChanged({true, false, false}, 0);
+  EXPECT_TRUE(page.FramingUnknown());
+  EXPECT_TRUE(page.OperationModeUnknown());
+
+  // Leaving an unknown edit empty keeps it unknown; a typed digit is a whole value.
+  page.OnRegisterEditFocus(2);
+  page.OnRegisterEditFocusLost(2);
+  EXPECT_TRUE(page.SlotUnknown(2));
+  EXPECT_EQ(page.SlotText(2), "");
+  page.OnRegisterEditChanged(2, "5");
+  page.OnRegisterEditFocusLost(2);
+  EXPECT_FALSE(page.SlotUnknown(2));
+  EXPECT_EQ(page.SlotText(2), "05");
+
+  page.OnProtocolEditFocusLost();
+  EXPECT_TRUE(page.ShownProtocolUnknown());
+  page.OnProtocolEditChanged("43");
+  EXPECT_TRUE(page.RadiosEnabled());
+  EXPECT_TRUE(page.BinaryChecked());
+  EXPECT_TRUE(page.BitsEnabled());
+
+  page.OnSliderMoved(2);
+  EXPECT_FALSE(page.BaudUnknown());
+  EXPECT_EQ(page.BaudText(), "38400 Baud");
+  page.OnOperationModeEditChanged("3");
+  EXPECT_TRUE(page.CardTypesEnabled());
+}
+
+// Nothing is written while any register the write covers is unknown: not by Apply Settings,
+// not by the immediate set. Values given by the user, the defaults or a settings file lift it.
+TEST_F(RegisterPageTest, UnknownRegistersBlockEveryWrite) {
+  DataBuffer none{};
+  ClearData(none);
+  rawAnswers[0x17] = TextData("?");  // "Sel. Time ISO14443A", Reg. 2 slot 2
+  rawAnswers[0x0E] = TextData("");   // "Operation Mode", the last one read
+  Open(4);
+  ASSERT_EQ(page.UnknownRegisters(), (std::vector<std::string>{"Sel. Time ISO14443A", "Operation Mode"}));
+
+  page.OnRegisterEditChanged(0, "07");
+  EXPECT_TRUE(page.WriteCommands().empty());
+  EXPECT_FALSE(page.WriteRegisters(*fake));
+  EXPECT_TRUE(fake->calls.empty());
+  EXPECT_TRUE(page.Pending()) << "the edit is still waiting to be applied";
+
+  page.OnRegisterTabChanged(1);
+  page.OnRegisterEditFocus(1);
+  EXPECT_FALSE(page.ImmediateCommand().has_value());
+
+  // A settings file that names the register gives it a value.
+  page.LoadSettings(std::vector<SettingsPair>{{"Register_1_1", "22"}});
+  EXPECT_EQ(page.UnknownRegisters(), (std::vector<std::string>{"Operation Mode"}));
+  page.OnOperationModeEditChanged("FF");
+  EXPECT_TRUE(page.UnknownRegisters().empty());
+  EXPECT_TRUE(page.WriteRegisters(*fake));
+  EXPECT_EQ(fake->eeprom[0x17], 0x22);
+  EXPECT_EQ(fake->eeprom[0x0A], 0x07);
+
+  rawAnswers[0x0A] = none;
+  Open(4);
+  EXPECT_EQ(page.UnknownRegisters().size(), kFamily4Order.size());
+  page.SetDefaults();
+  EXPECT_TRUE(page.UnknownRegisters().empty());
+}
+
+// A settings file keeps no value that was never read: unknown registers are left out, and
+// loading that file leaves them unknown.
+TEST_F(RegisterPageTest, SettingsLeaveOutUnknownRegisters) {
+  rawAnswers[0x0A] = TextData("?");
+  rawAnswers[0x0B] = TextData("?");
+  Open(4);
+  const std::vector<SettingsPair> stored = page.StoreSettings();
+  EXPECT_EQ(stored.size(), 30u - 2u);
+  for (const auto& [key, value] : stored) {
+    EXPECT_NE(key, "Register_0_0");
+    EXPECT_NE(key, "Protocol_0");
+  }
+  page.LoadSettings(stored);
+  EXPECT_EQ(page.UnknownRegisters(), (std::vector<std::string>{"Station ID", "Prot. 1"}));
 }
 
 TEST_F(RegisterPageTest, MifareZeroFourteenShowsTwoRegistersAndFiveBits) {
