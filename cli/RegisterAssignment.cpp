@@ -167,6 +167,9 @@ void ApplyAssignment(RegisterPageLogic& page, const RegisterAssignment& a) {
       page.OnOperationModeEditChanged(HexText::Byte(a.value));
       break;
     case RegisterField::Bits: {
+      // Some bits of a byte that could not be read do not make a known byte: it stays unknown
+      // and the write is refused.
+      if (page.Unknown().protocol[static_cast<std::size_t>(a.tab)]) break;
       page.OnProtocolTabChanged(a.tab);
       const unsigned old = page.Values().protocol[static_cast<std::size_t>(a.tab)];
       const unsigned shifted = static_cast<unsigned>(a.value) << std::countr_zero(a.mask);

@@ -13,6 +13,7 @@ namespace tw::cli {
 namespace {
 
 constexpr int kBaudSlot = 1;  // "Baud Rate" is slot 2 of "Reg. 1" in every family
+constexpr std::string_view kUnknownValue = "??";
 
 void Row(std::ostream& out, std::string_view tab, std::string_view slot, std::string_view label,
          std::string_view address, std::string_view value, std::string_view defaultValue,
@@ -46,35 +47,47 @@ void PrintRegisters(const RegisterPageLogic& page, std::ostream& out) {
       const RegisterInfo* info = layout.Plain(tab, slot);
       if (!info) continue;
       const std::uint8_t value = values.registers[static_cast<std::size_t>(tab)][static_cast<std::size_t>(slot)];
+      const bool unknown = page.Unknown().registers[static_cast<std::size_t>(tab)][static_cast<std::size_t>(slot)];
       Row(out, "Reg. " + std::to_string(tab + 1), std::to_string(slot + 1), info->label,
-          AddressText(info->address), HexText::Byte(value),
+          AddressText(info->address), unknown ? kUnknownValue : HexText::Byte(value),
           HexText::Byte(layout.FactoryDefault(info->address, info->defaultValue, pcsc)),
-          tab == 0 && slot == kBaudSlot ? BaudNote(layout, value) : std::string());
+          tab == 0 && slot == kBaudSlot && !unknown ? BaudNote(layout, value) : std::string());
     }
   }
   for (int tab = 0; tab < kProtocolTabs; ++tab) {
     const ProtocolRegisterInfo* info = layout.Protocol(tab);
     if (!info) continue;
     const std::uint8_t value = values.protocol[static_cast<std::size_t>(tab)];
+    const bool unknown = page.Unknown().protocol[static_cast<std::size_t>(tab)];
     Row(out, "Prot. " + std::to_string(tab + 1), "", "", AddressText(info->address),
-        HexText::Byte(value), HexText::Byte(layout.FactoryDefault(info->address, info->defaultValue, pcsc)));
+        unknown ? kUnknownValue : HexText::Byte(value),
+        HexText::Byte(layout.FactoryDefault(info->address, info->defaultValue, pcsc)));
     for (int bit = 0; bit < kProtocolBits; ++bit) {
       const std::string_view label = info->bits[static_cast<std::size_t>(bit)].label;
       const bool set = ((value >> bit) & 1u) != 0;
       // Bit 2 of "Prot. 1" is the framing in every family.
-      const std::string note = tab == 0 && bit == 1 ? (set ? "binary" : "ASCII") : "";
-      Row(out, "", "Bit " + std::to_string(bit + 1), label, "", set ? "1" : "0", "", note);
+      const std::string note = tab == 0 && bit == 1 && !unknown ? (set ? "binary" : "ASCII") : "";
+      Row(out, "", "Bit " + std::to_string(bit + 1), label, "", unknown ? "?" : set ? "1" : "0", "", note);
     }
   }
   if (const OperationModeInfo* mode = layout.OperationMode()) {
-    Row(out, "Mode", "", "Operation Mode", AddressText(mode->address), HexText::Byte(values.operationMode[0]),
+    Row(out, "Mode", "", "Operation Mode", AddressText(mode->address),
+        page.Unknown().operationMode[0] ? kUnknownValue : HexText::Byte(values.operationMode[0]),
         HexText::Byte(layout.FactoryDefault(mode->address, mode->defaultValue, pcsc)));
   } else if (!page.CardTypes().empty()) {
     Row(out, "Mode", "", "Operation Mode", "Prot. 1", "", "");
   }
+  // The list shows nothing while the byte it reads is unknown.
+  const bool listUnknown = layout.CardTypeProtocolMask() ? page.FramingUnknown() : page.OperationModeUnknown();
   for (const RegisterPageLogic::CardTypeItem& item : page.CardTypes()) {
-    Row(out, "", "", item.label, "", item.selected ? "1" : "0", "");
+    Row(out, "", "", item.label, "", listUnknown ? "?" : item.selected ? "1" : "0", "");
   }
+}
+
+std::string UnknownRegisterList(const RegisterPageLogic& page) {
+  std::string list;
+  for (const std::string& name : page.UnknownRegisters()) list += (list.empty() ? "" : ", ") + name;
+  return list;
 }
 
 }  // namespace tw::cli

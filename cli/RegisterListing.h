@@ -10,9 +10,12 @@
 //            Bit 2  Protocol                          0               ASCII
 //   Mode            Operation Mode           0Eh      FF     FF
 //                   ISO14443A                         1
+//
+// A register whose value could not be read shows "??" as its value and "?" for its bits.
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 namespace tw {
 class RegisterPageLogic;
@@ -22,5 +25,9 @@ namespace tw::cli {
 
 // The page must have been updated for an open reader.
 void PrintRegisters(const RegisterPageLogic& page, std::ostream& out);
+
+// "Station ID, Prot. 1": the registers whose value is unknown, in write order; empty when
+// every value is known.
+std::string UnknownRegisterList(const RegisterPageLogic& page);
 
 }  // namespace tw::cli

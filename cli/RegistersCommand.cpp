@@ -1,5 +1,6 @@
 #include "RegistersCommand.h"
 
+#include <optional>
 #include <ostream>
 
 #include "ConnectionMessages.h"
@@ -29,30 +30,43 @@ RegisterReaderState StateOf(const CliSession& session) {
   return state;
 }
 
-// Calls fn(name, address, value) for every register the layout has, in the order they are
-// written.
+// Calls fn(name, address, value, unknown) for every register the layout has, in the order they
+// are written.
 template <typename Fn>
-void ForEachRegister(const RegisterLayout& layout, const RegisterValues& values, Fn&& fn) {
+void ForEachRegister(const RegisterLayout& layout, const RegisterValues& values, const RegisterMarks& unknown,
+                     Fn&& fn) {
   for (int tab = 0; tab < kRegisterTabs; ++tab) {
     for (int slot = 0; slot < kRegisterSlots; ++slot) {
       if (const RegisterInfo* info = layout.Plain(tab, slot)) {
-        fn(std::string(info->label), info->address,
-           values.registers[static_cast<std::size_t>(tab)][static_cast<std::size_t>(slot)]);
+        const auto t = static_cast<std::size_t>(tab);
+        const auto s = static_cast<std::size_t>(slot);
+        fn(std::string(info->label), info->address, values.registers[t][s], unknown.registers[t][s]);
       }
     }
   }
   for (int tab = 0; tab < kProtocolTabs; ++tab) {
     if (const ProtocolRegisterInfo* info = layout.Protocol(tab)) {
-      fn("Prot. " + std::to_string(tab + 1), info->address, values.protocol[static_cast<std::size_t>(tab)]);
+      const auto t = static_cast<std::size_t>(tab);
+      fn(RegisterPageLogic::ProtocolName(tab), info->address, values.protocol[t], unknown.protocol[t]);
     }
   }
   if (const OperationModeInfo* mode = layout.OperationMode()) {
-    fn(std::string("Operation Mode"), mode->address, values.operationMode[0]);
+    fn(std::string(RegisterPageLogic::kOperationModeName), mode->address, values.operationMode[0],
+       unknown.operationMode[0]);
   }
 }
 
-// What the page would write is refused when it cannot reach the reader afterwards.
+void ReportUnknown(const std::string& unknown, std::string_view outcome, std::ostream& err) {
+  err << "These registers could not be read: " << unknown << ". " << outcome << '\n';
+}
+
+// What the page would write is refused when a value is not known (a failed read is never
+// written back) or when it cannot reach the reader afterwards.
 int CheckBeforeWriting(const RegisterPageLogic& page, bool highBaud, std::ostream& err) {
+  if (const std::string unknown = UnknownRegisterList(page); !unknown.empty()) {
+    ReportUnknown(unknown, "Nothing was written.", err);
+    return kExitNoAnswer;
+  }
   const RegisterLayout& layout = page.Layout();
   const std::uint8_t baudIndex = page.Values().registers[0][kBaudSlot];
   if (baudIndex > layout.HighestBaudIndex()) {
@@ -89,18 +103,22 @@ int WriteAndReconnect(RegisterPageLogic& page, bool highBaud, CliSession& sessio
   out << after.StatusText() << '\n';
 
   int result = kExitOk;
-  std::vector<std::uint8_t> readBack;
-  ForEachRegister(after.Layout(), after.Values(),
-                  [&](const std::string&, std::uint8_t, std::uint8_t value) { readBack.push_back(value); });
+  std::vector<std::optional<std::uint8_t>> readBack;
+  ForEachRegister(after.Layout(), after.Values(), after.Unknown(),
+                  [&](const std::string&, std::uint8_t, std::uint8_t value, bool unknown) {
+                    readBack.push_back(unknown ? std::nullopt : std::optional(value));
+                  });
   std::size_t index = 0;
-  ForEachRegister(page.Layout(), written, [&](const std::string& name, std::uint8_t address, std::uint8_t value) {
-    const std::size_t at = index++;
-    if (at < readBack.size() && readBack[at] == value) return;
-    err << name << " (" << AddressText(address) << ") reads "
-        << (at < readBack.size() ? HexText::Byte(readBack[at]) : std::string("nothing"))
-        << " after writing " << HexText::Byte(value) << ".\n";
-    result = kExitNoAnswer;
-  });
+  ForEachRegister(page.Layout(), written, page.Unknown(),
+                  [&](const std::string& name, std::uint8_t address, std::uint8_t value, bool) {
+                    const std::size_t at = index++;
+                    if (at < readBack.size() && readBack[at] == value) return;
+                    const bool read = at < readBack.size() && readBack[at];
+                    err << name << " (" << AddressText(address) << ") reads "
+                        << (read ? HexText::Byte(*readBack[at]) : std::string("nothing"))
+                        << " after writing " << HexText::Byte(value) << ".\n";
+                    result = kExitNoAnswer;
+                  });
   return result;
 }
 
@@ -186,6 +204,10 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
           << "Family code: " << page.Layout().FamilyCode() << '\n'
           << page.StatusText() << '\n';
       PrintRegisters(page, out);
+      if (const std::string unknown = UnknownRegisterList(page); !unknown.empty()) {
+        ReportUnknown(unknown, "Their values are shown as ??.", err);
+        return kExitNoAnswer;
+      }
       return kExitOk;
     case Action::Set: {
       std::vector<RegisterAssignment> assignments;
@@ -204,6 +226,11 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
       page.SetDefaults();
       return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err);
     case Action::Save:
+      // A value that was not read must not replace a good one in the file.
+      if (const std::string unknown = UnknownRegisterList(page); !unknown.empty()) {
+        ReportUnknown(unknown, "\"" + request.file + "\" was not written.", err);
+        return kExitNoAnswer;
+      }
       if (const std::string error = RegisterSettingsFile::Save(request.file, page.Values()); !error.empty()) {
         err << error << '\n';
         return kExitUsage;

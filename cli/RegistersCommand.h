@@ -13,9 +13,13 @@
 // reached at such rates any more. After the reopen the registers are read back; a register
 // that does not hold what was written is reported.
 //
+// A register whose read failed has no value: `registers` shows it as "??", and set, defaults,
+// load and save are refused while any register they would write has no value (set and load
+// give values to the registers they name). Nothing is written and no file is replaced then.
+//
 // Exit codes: 0 ok; 2 usage (unknown register, bad value, refused baud rate, file error, a
-// reader without register table); 3 a register that did not take its value; 4 and 5 the
-// reader could not be opened (again).
+// reader without register table); 3 a register that could not be read, or that did not take
+// its value; 4 and 5 the reader could not be opened (again).
 #pragma once
 
 #include <iosfwd>

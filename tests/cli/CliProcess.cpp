@@ -60,6 +60,10 @@ CliRun RunCli(const std::string& arguments, const std::filesystem::path& working
 
 BackgroundCli::BackgroundCli(const std::string& arguments, const std::filesystem::path& workingFolder)
     : out_(workingFolder / ".background-out"), err_(workingFolder / ".background-err") {
+  // What an earlier run in the folder printed must not be read as this one's.
+  std::error_code ignored;
+  std::filesystem::remove(out_, ignored);
+  std::filesystem::remove(err_, ignored);
   pid_ = StartShell("cd " + Quoted(workingFolder) + " && exec " + TAGWRIGHT_CLI + " " + arguments +
                     " >" + Quoted(out_) + " 2>" + Quoted(err_));
 }
@@ -71,6 +75,7 @@ BackgroundCli::~BackgroundCli() {
 }
 
 std::string BackgroundCli::Out() const { return ReadWholeFile(out_); }
+std::string BackgroundCli::Err() const { return ReadWholeFile(err_); }
 
 void BackgroundCli::Signal(int signal) const {
   if (pid_ > 0) ::kill(pid_, signal);
@@ -92,6 +97,9 @@ CliRun BackgroundCli::Wait(std::chrono::milliseconds limit) {
 
 SimulatorProcess::SimulatorProcess(const std::string& arguments, const std::filesystem::path& folder) {
   const std::filesystem::path firstLine = folder / ".sim-out";
+  // A simulator started earlier in the folder must not lend its port.
+  std::error_code ignored;
+  std::filesystem::remove(firstLine, ignored);
   pid_ = StartShell("exec " + std::string(TAGWRIGHT_SIM) + " " + arguments + " >" + Quoted(firstLine));
   for (int i = 0; i < 500 && port_.empty() && pid_ > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -104,6 +112,13 @@ SimulatorProcess::~SimulatorProcess() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   ::waitpid(pid_, nullptr, 0);
+}
+
+void SimulatorProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 }  // namespace tw::test

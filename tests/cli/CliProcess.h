@@ -46,6 +46,7 @@ class BackgroundCli {
   BackgroundCli& operator=(const BackgroundCli&) = delete;
 
   std::string Out() const;
+  std::string Err() const;
   void Signal(int signal) const;
   // Waits for the end (at most the time given); nothing when it did not end.
   CliRun Wait(std::chrono::milliseconds limit);
@@ -67,6 +68,8 @@ class SimulatorProcess {
 
   // The pseudo-terminal's path; empty when the simulator did not start.
   const std::string& Port() const { return port_; }
+  // Ends it at once, as a crash or a pulled cable would.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

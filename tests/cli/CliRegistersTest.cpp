@@ -1,7 +1,9 @@
 // tagwright-cli registers: listing, writing with reset and reopen, defaults, settings files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliProcess.h"
@@ -191,6 +193,71 @@ TEST_F(CliRegistersTest, SaveAndLoadRoundTrip) {
   run = Run(port + "registers load none.cfg");
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("holds no [Register] section"), std::string::npos) << run.err;
+}
+
+// Under a 1 ms timeout the paced reader answers too late: no register value is known, and
+// nothing may be written from the failed reads, to the reader or over a good file.
+TEST_F(CliRegistersTest, FailedReadsWriteNothing) {
+  const SimulatorProcess sim("--family 'Zwyn 2.3' --protocol ascii --baud 9600 --pace", folder_.Path());
+  ASSERT_FALSE(sim.Port().empty());
+  const std::string port = "--port " + sim.Port() + " --baud 9600 --protocol ascii ";
+  ASSERT_EQ(Run(port + "registers save good.cfg").exitCode, 0);
+  const std::string good = ReadWholeFile(folder_ / "good.cfg");
+  WriteWholeFile(folder_ / "partial.cfg", "[Register]\r\nRegister_0_0 = 05\r\n\r\n");
+
+  const struct {
+    const char* arguments;
+    const char* err;
+  } cases[] = {
+      {"registers", "Their values are shown as ??."},
+      {"registers set 'Station ID=05'", "Nothing was written."},
+      {"registers set Protocol=1", "Nothing was written."},
+      {"registers load partial.cfg", "Nothing was written."},
+      {"registers save good.cfg", "\"good.cfg\" was not written."},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Run(port + "--timeout 1 " + c.arguments);
+    EXPECT_EQ(run.exitCode, 3) << c.arguments << "\n" << run.err;
+    EXPECT_NE(run.err.find("These registers could not be read: "), std::string::npos) << c.arguments << "\n" << run.err;
+    EXPECT_NE(run.err.find("Prot. 1"), std::string::npos) << c.arguments << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+  }
+  EXPECT_NE(Run(port + "--timeout 1 registers").out.find("      ??     "), std::string::npos);
+
+  EXPECT_EQ(ReadWholeFile(folder_ / "good.cfg"), good);
+  ASSERT_EQ(Run(port + "registers save after.cfg").exitCode, 0);
+  EXPECT_EQ(ReadWholeFile(folder_ / "after.cfg"), good) << "the reader's EEPROM is as it was";
+}
+
+// The reader vanishes while its registers are read: the rest is unknown, so nothing is
+// written and the file is not replaced.
+TEST_F(CliRegistersTest, ReaderKilledMidReadReplacesNothing) {
+  const struct {
+    const char* arguments;
+    const char* err;
+  } cases[] = {
+      {"registers save good.cfg", "\"good.cfg\" was not written."},
+      {"registers set 'Station ID=05'", "Nothing was written."},
+  };
+  for (const auto& c : cases) {
+    SimulatorProcess sim("--family 'Zwyn 2.3' --protocol ascii --baud 9600 --pace", folder_.Path());
+    ASSERT_FALSE(sim.Port().empty());
+    const std::string port = "--port " + sim.Port() + " --baud 9600 --protocol ascii ";
+    ASSERT_EQ(Run(port + "registers save good.cfg").exitCode, 0);
+    const std::string good = ReadWholeFile(folder_ / "good.cfg");
+
+    BackgroundCli cli(port + "--trace " + c.arguments, folder_.Path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (cli.Err().find(">>rp0A<<") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sim.Kill();
+    const CliRun run = cli.Wait(std::chrono::seconds(30));
+    EXPECT_EQ(run.exitCode, 3) << c.arguments << "\n" << run.err;
+    EXPECT_NE(run.err.find("These registers could not be read: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+    EXPECT_EQ(ReadWholeFile(folder_ / "good.cfg"), good) << c.arguments;
+  }
 }
 
 TEST_F(CliRegistersTest, UnknownFirmwareHasNoRegisters) {
