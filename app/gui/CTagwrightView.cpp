@@ -118,7 +118,7 @@ void CTagwrightView::SetFactoryDefaults() {
 
 void CTagwrightView::ApplySettings() {
   CViewPage* page = ShownPage();
-  if (page == nullptr) return;
+  if (page == nullptr || !page->ReadyToApplySettings()) return;
   if (tw::AsksHighBaudRateQuestion(app_.Baud())) {
     const auto answer = QMessageBox::question(
         window(), FromView(tw::kHighBaudRateCaption), FromView(tw::kHighBaudRateQuestion),

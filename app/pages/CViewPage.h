@@ -32,6 +32,10 @@ class CViewPage : public QWidget {
   // Reader > Set Factory Defaults while this page is shown (the receive mode is normal
   // meanwhile). Pages without defaults keep the default: nothing.
   virtual void SetDefaults() {}
+  // Reader > Apply Settings asks this first, before any question: a page that cannot write its
+  // settings now tells the user why and returns false; nothing is written and its changes stay
+  // pending.
+  virtual bool ReadyToApplySettings() { return true; }
   // Reader > Apply Settings while this page is shown, after the high-baud-rate question.
   virtual void ApplySettings() {}
   // Reader > Set Register / Flag immediately: whether it is available now, and doing it.

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStringList>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "CEditRegister.h"
 #include "CTagwrightApp.h"
 #include "HexLineEdit.h"
+#include "MessageBoxes.h"
 #include "PcscRegisterConnection.h"
 #include "ReaderRegisterConnection.h"
 #include "SettingsSection.h"
@@ -68,6 +70,14 @@ void SetTextIfDifferent(HexLineEdit* edit, const std::string& text) {
   const QString shown = QString::fromStdString(text);
   // Setting the same text again would move the caret of the field being typed in.
   if (edit->text() != shown) edit->setText(shown);
+}
+
+// A value that could not be read shows as a grey "??" in its empty edit, not as 00.
+void ShowUnknown(HexLineEdit* edit, bool unknown) {
+  const QString placeholder = unknown ? QStringLiteral("??") : QString();
+  if (edit->placeholderText() != placeholder) edit->setPlaceholderText(placeholder);
+  edit->setToolTip(unknown ? QStringLiteral("Not read from the reader: the value is unknown.")
+                           : QString());
 }
 
 }  // namespace
@@ -340,13 +350,25 @@ void CViewRegister::SetDefaults() {
   Redraw();
 }
 
+bool CViewRegister::ReadyToApplySettings() {
+  const std::vector<std::string> unknown = logic_.UnknownRegisters();
+  if (unknown.empty()) return true;
+  QStringList names;
+  for (const std::string& name : unknown) names << QString::fromStdString(name);
+  ShowErrorBox(this, QStringLiteral("These registers could not be read: %1.\n\n"
+                                    "Nothing was written. Enter their values, load a settings "
+                                    "file or set the factory defaults first.")
+                         .arg(names.join(QStringLiteral(", "))));
+  return false;
+}
+
 void CViewRegister::ApplySettings() {
   tw::ReaderConnection& connection = App().Connection();
   {
     std::unique_ptr<tw::RegisterConnection> link = RegisterLink(connection);
     if (!link) return;
     const TerminalTickPause pause(App().Terminal());
-    logic_.WriteRegisters(*link);
+    if (!logic_.WriteRegisters(*link)) return;
   }
   App().SetApplyEnabled(false);
   // The reader takes the new settings when it restarts; reopening finds it at its new rate and
@@ -444,21 +466,33 @@ void CViewRegister::ShowLogic() {
     const auto index = static_cast<std::size_t>(slot);
     labels_[index]->setText(QString::fromStdString(logic_.SlotLabel(slot)));
     SetTextIfDifferent(edits_[index], logic_.SlotText(slot));
+    ShowUnknown(edits_[index], logic_.SlotUnknown(slot));
     edits_[index]->setEnabled(logic_.SlotEnabled(slot));
   }
+  const bool protocolUnknown = logic_.ShownProtocolUnknown();
   for (int bit = 0; bit < tw::kProtocolBits; ++bit) {
     QCheckBox* box = bits_[static_cast<std::size_t>(bit)];
     box->setText(QString::fromStdString(logic_.BitLabel(bit)));
-    box->setChecked(logic_.BitChecked(bit));
+    // The bits of an unknown byte show the third state; the user cannot click into it.
+    box->setTristate(protocolUnknown);
+    box->setCheckState(protocolUnknown        ? Qt::PartiallyChecked
+                       : logic_.BitChecked(bit) ? Qt::Checked
+                                                : Qt::Unchecked);
     box->setEnabled(logic_.BitsEnabled());
   }
   SetTextIfDifferent(protocolEdit_, logic_.ProtocolText());
+  ShowUnknown(protocolEdit_, protocolUnknown);
   protocolEdit_->setEnabled(logic_.ProtocolEditEnabled());
   SetTextIfDifferent(operationModeEdit_, logic_.OperationModeText());
+  ShowUnknown(operationModeEdit_, logic_.OperationModeUnknown());
   operationModeEdit_->setEnabled(logic_.OperationModeEnabled());
   ShowCardTypes();
 
-  ascii_->setChecked(!logic_.BinaryChecked());
+  // With the framing unknown neither radio is chosen; an exclusive pair cannot show that.
+  const bool framingUnknown = logic_.FramingUnknown();
+  ascii_->setAutoExclusive(!framingUnknown);
+  binary_->setAutoExclusive(!framingUnknown);
+  ascii_->setChecked(!framingUnknown && !logic_.BinaryChecked());
   binary_->setChecked(logic_.BinaryChecked());
   ascii_->setEnabled(logic_.RadiosEnabled());
   binary_->setEnabled(logic_.RadiosEnabled());

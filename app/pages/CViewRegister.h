@@ -32,6 +32,9 @@ class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
   // ---- CViewPage --------------------------------------------------------------------------
   void UpdateForReader() override;
   void SetDefaults() override;
+  // Refuses (with a message naming them) while a register could not be read: a failed read
+  // is never written back.
+  bool ReadyToApplySettings() override;
   // Writes every register, then resets and reopens the reader so that they take effect. The
   // high-baud-rate question has been asked by then.
   void ApplySettings() override;

@@ -29,6 +29,7 @@
 #include "HexLineEdit.h"
 #include "ModalDialogAnswer.h"
 #include "RegisterLayout.h"
+#include "sim/Fault.h"
 #include "sim/PtySimulator.h"
 
 namespace {
@@ -442,6 +443,69 @@ TEST_F(RegisterWindow, HighBaudRateIsAskedForAndNoWritesNothing) {
   EXPECT_EQ(Eeprom(0x0C), 0x05);
   ASSERT_TRUE(app_->Connection().IsOpen());
   EXPECT_EQ(StatusText(), QStringLiteral("active: 230400 Baud ASCII"));
+}
+
+// ---- registers that could not be read -------------------------------------------------------
+
+// A failed read shows its register as unknown ("??" in an empty edit, the bits in their third
+// state, no framing chosen), never as 00; Apply Settings refuses to write while any register
+// is unknown and names them.
+TEST_F(RegisterWindow, FailedReadsShowUnknownAndApplyWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
+  ASSERT_NO_FATAL_FAILURE(OpenReaderFast());
+
+  // The first answer never ends: nothing after it can be trusted, every register is unknown.
+  app_->Simulator()->setAnswerFault(tw::sim::Fault::Truncated, 1);
+  page_->UpdateForReader();
+  for (int slot = 0; slot < tw::kRegisterSlots; ++slot) {
+    EXPECT_EQ(RegisterEdit(slot)->text(), QString()) << slot;
+    EXPECT_EQ(RegisterEdit(slot)->placeholderText(), QStringLiteral("??")) << slot;
+    EXPECT_TRUE(RegisterEdit(slot)->isEnabled()) << slot;
+  }
+  EXPECT_EQ(ProtocolEdit()->placeholderText(), QStringLiteral("??"));
+  EXPECT_EQ(OperationModeEdit()->placeholderText(), QStringLiteral("??"));
+  for (int bit = 0; bit < tw::kProtocolBits; ++bit) {
+    EXPECT_EQ(Bit(bit)->checkState(), Qt::PartiallyChecked) << bit;
+    EXPECT_FALSE(Bit(bit)->isEnabled()) << bit;
+  }
+  EXPECT_FALSE(Radio(false)->isChecked());
+  EXPECT_FALSE(Radio(true)->isChecked());
+  EXPECT_FALSE(Radio(false)->isEnabled());
+  EXPECT_EQ(BaudText(), QStringLiteral("Baud rate unknown"));
+  EXPECT_FALSE(CardTypes()->isEnabled());
+
+  // A whole value typed into the protocol edit makes its bits and the framing usable again.
+  TypeOver(ProtocolEdit(), QStringLiteral("43"));
+  EXPECT_EQ(Bit(0)->checkState(), Qt::Checked);
+  EXPECT_TRUE(Bit(0)->isEnabled());
+  EXPECT_TRUE(Radio(true)->isChecked());
+  EXPECT_TRUE(Radio(true)->isEnabled());
+
+  std::optional<QString> title, text;
+  auto answered = AnswerDialog<QMessageBox>([&](QMessageBox* box) {
+    title = box->windowTitle();
+    text = box->text();
+    box->accept();
+  });
+  ASSERT_NO_FATAL_FAILURE(Apply());
+  ASSERT_TRUE(*answered);
+  EXPECT_EQ(title, QStringLiteral("Error"));
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->startsWith(QStringLiteral("These registers could not be read: Station ID, Baud Rate,")))
+      << text->toStdString();
+  EXPECT_FALSE(text->contains(QStringLiteral("Prot. 1"))) << text->toStdString();
+  EXPECT_TRUE(text->contains(QStringLiteral("Nothing was written."))) << text->toStdString();
+  EXPECT_EQ(Eeprom(0x0B), 0x41) << "nothing was written";
+  EXPECT_TRUE(Enabled(Command::kApplySettings)) << "the edit still waits to be applied";
+
+  // The factory values leave nothing unknown; Apply Settings then writes.
+  frame_->Action(Command::kSetDefaults)->trigger();
+  TypeOver(RegisterEdit(2), QStringLiteral("0B"));
+  ASSERT_NO_FATAL_FAILURE(Apply());
+  EXPECT_EQ(Eeprom(0x0F), 0x0B);
+  ASSERT_TRUE(app_->Connection().IsOpen());
+  EXPECT_EQ(RegisterEdit(2)->text(), QStringLiteral("0B")) << "read back from the reopened reader";
+  EXPECT_EQ(RegisterEdit(2)->placeholderText(), QString());
 }
 
 // ---- Set Factory Defaults ------------------------------------------------------------------
