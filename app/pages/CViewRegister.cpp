@@ -72,12 +72,13 @@ void SetTextIfDifferent(HexLineEdit* edit, const std::string& text) {
   if (edit->text() != shown) edit->setText(shown);
 }
 
-// A value that could not be read shows as a grey "??" in its empty edit, not as 00.
-void ShowUnknown(HexLineEdit* edit, bool unknown) {
+// A value that could not be read shows as a grey "??" in its empty edit, not as 00; its tool
+// tip says why, in place of the edit's own tip.
+void ShowUnknown(HexLineEdit* edit, bool unknown, const QString& ownTip = QString()) {
   const QString placeholder = unknown ? QStringLiteral("??") : QString();
   if (edit->placeholderText() != placeholder) edit->setPlaceholderText(placeholder);
   edit->setToolTip(unknown ? QStringLiteral("Not read from the reader: the value is unknown.")
-                           : QString());
+                           : ownTip);
 }
 
 }  // namespace
@@ -484,7 +485,8 @@ void CViewRegister::ShowLogic() {
   ShowUnknown(protocolEdit_, protocolUnknown);
   protocolEdit_->setEnabled(logic_.ProtocolEditEnabled());
   SetTextIfDifferent(operationModeEdit_, logic_.OperationModeText());
-  ShowUnknown(operationModeEdit_, logic_.OperationModeUnknown());
+  ShowUnknown(operationModeEdit_, logic_.OperationModeUnknown(),
+              FromView(tw::RegisterPageLogic::kOperationModeToolTip));
   operationModeEdit_->setEnabled(logic_.OperationModeEnabled());
   ShowCardTypes();
 
