@@ -1,14 +1,66 @@
 #include "RegisterSettingsFile.h"
 
-#include <deque>
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+#include "AsciiText.h"
+#include "AtomicFileWriter.h"
 #include "KeptSettingsSection.h"
 #include "SettingsDocument.h"
 #include "SettingsSections.h"
+#include "SettingsWriter.h"
+#include "TextTokenizer.h"
 
 namespace tw::cli {
+namespace {
+
+// The whole text of an existing settings file, with the checks the program applies when it
+// opens one: a regular file within the read limit. Empty `error` on success.
+std::string ReadSettingsText(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = "Cannot open \"" + path + "\": " + std::strerror(errno);
+    return {};
+  }
+  std::string text;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "Cannot read \"" + path + "\": " + std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  } else if (static_cast<std::uint64_t>(info.st_size) > SettingsDocument::kMaxLoadBytes) {
+    error = "\"" + path + "\" is too large for a settings file; it is left as it is.";
+  } else {
+    char chunk[16 * 1024];
+    for (;;) {
+      const ssize_t got = read(fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error = "Cannot read \"" + path + "\": " + std::strerror(errno);
+      if (got <= 0) break;
+      text.append(chunk, static_cast<std::size_t>(got));
+      if (text.size() > SettingsDocument::kMaxLoadBytes) {
+        error = "\"" + path + "\" is too large for a settings file; it is left as it is.";
+        break;
+      }
+    }
+  }
+  close(fd);
+  return error.empty() ? text : std::string();
+}
+
+std::string RegisterSectionText(const RegisterValues& values) {
+  SettingsWriter writer;
+  writer.BeginSection(RegisterSettingsSection::kName);
+  for (const auto& [key, value] : RegisterSettingsSection::Store(values)) writer.WriteText(key, value);
+  writer.EndSection();
+  return writer.Content();
+}
+
+}  // namespace
 
 RegisterSettingsFile::Loaded RegisterSettingsFile::Load(const std::string& path) {
   Loaded loaded;
@@ -29,27 +81,49 @@ RegisterSettingsFile::Loaded RegisterSettingsFile::Load(const std::string& path)
 }
 
 std::string RegisterSettingsFile::Save(const std::string& path, const RegisterValues& values) {
-  SettingsSections sections;
-  std::deque<KeptSettingsSection> kept;
-  for (const std::string_view name : SettingsSections::kOrder) {
-    sections.Attach(kept.emplace_back(name));
-  }
-  const SettingsDocument document(sections);
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) {
-    const SettingsDocument::Result read = document.Open(path, true);
-    // A file that cannot be read is not overwritten: its other sections would be lost.
-    if (!read.ok()) return read.message;
-    if (read.truncated) return "\"" + path + "\" is too large for a settings file; it is left as it is.";
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return "Cannot open \"" + path + "\": " + std::strerror(errno);
+    // A new file: the whole settings file, with empty sections for the other pages.
+    SettingsSections sections;
+    std::deque<KeptSettingsSection> kept;
+    for (const std::string_view name : SettingsSections::kOrder) sections.Attach(kept.emplace_back(name));
+    std::vector<SettingsEntry> entries;
+    for (auto& [key, value] : RegisterSettingsSection::Store(values)) entries.push_back({key, value});
+    for (KeptSettingsSection& section : kept) {
+      if (section.SectionName() == RegisterSettingsSection::kName) section.SetEntries(entries);
+    }
+    const SettingsDocument::Result written = SettingsDocument(sections).Save(path, true);
+    return written.ok() ? std::string() : written.message;
   }
 
-  std::vector<SettingsEntry> entries;
-  for (auto& [key, value] : RegisterSettingsSection::Store(values)) entries.push_back({key, value});
-  for (KeptSettingsSection& section : kept) {
-    if (section.SectionName() == RegisterSettingsSection::kName) section.SetEntries(entries);
+  // A file that cannot be read is not overwritten: what it holds besides the section would be
+  // lost.
+  std::string error;
+  const std::string text = ReadSettingsText(path, error);
+  if (!error.empty()) return error;
+  const AtomicFileWriter::Result written =
+      AtomicFileWriter::Replace(path, ReplaceRegisterSection(text, RegisterSectionText(values)));
+  return written.ok ? std::string() : written.message;
+}
+
+// The section begins at the first "[...]" whose name is "Register" (blanks and case ignored, as
+// the program reads it) and runs to the next "[" or the end of the text.
+std::string RegisterSettingsFile::ReplaceRegisterSection(std::string_view fileText, std::string_view section) {
+  TextTokenizer tokens(fileText, "[]");
+  while (const std::optional<std::string_view> token = tokens.Next()) {
+    const auto begin = static_cast<std::size_t>(token->data() - fileText.data());
+    if (begin == 0 || fileText[begin - 1] != '[') continue;
+    if (!EqualsIgnoringBlanksAndCase(*token, RegisterSettingsSection::kName)) continue;
+    const std::size_t end = fileText.find('[', begin + token->size());
+    std::string result(fileText.substr(0, begin - 1));
+    result += section;
+    if (end != std::string_view::npos) result += fileText.substr(end);
+    return result;
   }
-  const SettingsDocument::Result written = document.Save(path, true);
-  return written.ok() ? std::string() : written.message;
+  std::string result(fileText);
+  if (!result.empty() && result.back() != '\n') result += "\r\n";
+  return result + std::string(section);
 }
 
 }  // namespace tw::cli

@@ -58,7 +58,9 @@ Commands:
                          Tagwright.mac in the working directory) as the Terminal does;
                          --loop N runs it N times over, 0 until Ctrl+C
   registers [list]       every register: tab, slot, label, address, value, default; the
-                         protocol bits with their labels; the card types
+                         protocol bits with their labels; the card types. A register that
+                         could not be read shows ??, and set, defaults, save and load then
+                         write nothing until every register they write has a value (exit 3)
   registers set NAME=HEX... [--high-baud]
                          NAME is a label ("Station ID", "Baud Rate"), "Prot. 1".."Prot. 4",
                          "Operation Mode", an address such as 0C, or a protocol bit label
@@ -67,8 +69,8 @@ Commands:
                          rate above 115200 needs --high-baud. Prints the new line settings.
   registers defaults [--high-baud]
                          write the family's factory values the same way
-  registers save FILE    write the [Register] section of a settings file (other sections
-                         of an existing FILE are kept)
+  registers save FILE    write the [Register] section of a settings file (the rest of an
+                         existing FILE is kept)
   registers load FILE [--high-baud]
                          read the [Register] section of FILE and write it as set does
   upload FILE [--password-file F] [--keep-eeprom]

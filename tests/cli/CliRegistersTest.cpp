@@ -1,12 +1,15 @@
 // tagwright-cli registers: listing, writing with reset and reopen, defaults, settings files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CliProcess.h"
+#include "RegisterSettingsFile.h"
 
 namespace tw::test {
 namespace {
@@ -258,6 +261,52 @@ TEST_F(CliRegistersTest, ReaderKilledMidReadReplacesNothing) {
     EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
     EXPECT_EQ(ReadWholeFile(folder_ / "good.cfg"), good) << c.arguments;
   }
+}
+
+// Saving into a file replaces its register section and nothing else: text before the first
+// section, sections of other programs and the program's other sections stay byte for byte.
+TEST(RegisterSettingsFileTest, ReplacesOnlyTheRegisterSection) {
+  const std::string section = "[Register]\r\nRegister_0_0 = 01\r\n\r\n";
+  const struct {
+    const char* file;
+    std::string saved;
+  } rows[] = {
+      {"", section},
+      {"notes\r\n", "notes\r\n" + section},
+      {"notes", "notes\r\n" + section},
+      {"[Registers]\r\nX = 1\r\n", "[Registers]\r\nX = 1\r\n" + section},
+      {"Before\r\n[Notes]\r\nfree = text\r\n\r\n[Register]\r\nRegister_0_0 = 09\r\n\r\n[Terminal]\r\nLoop = 0\r\n",
+       "Before\r\n[Notes]\r\nfree = text\r\n\r\n" + section + "[Terminal]\r\nLoop = 0\r\n"},
+      {"[Terminal]\nLoop = 1\n[ register ]\nregister_0_0=09", "[Terminal]\nLoop = 1\n" + section},
+      {"[Register][Terminal]\r\nLoop = 1\r\n", section + "[Terminal]\r\nLoop = 1\r\n"},
+      {"[Register]\r\nA = 1\r\n[Register]\r\nB = 2\r\n", section + "[Register]\r\nB = 2\r\n"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(cli::RegisterSettingsFile::ReplaceRegisterSection(row.file, section), row.saved) << row.file;
+  }
+}
+
+TEST_F(CliRegistersTest, SaveKeepsWhatItDoesNotOwn) {
+  const std::string before = "Settings of line 3, do not lose\r\n";
+  const std::string notes = "[Notes]\r\nReader = on the bench\r\n\r\n";
+  const std::string terminal = "[Terminal]\r\nLogTiming = 1\r\nMacro Folder = My  Macros\r\n\r\n";
+  WriteWholeFile(folder_ / "kept.cfg", before + notes + "[Register]\r\nRegister_0_0 = 09\r\n\r\n" + terminal);
+  const CliRun run = Run("--simulate 'Zwyn 2.0' registers save kept.cfg");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string saved = ReadWholeFile(folder_ / "kept.cfg");
+  EXPECT_EQ(saved.rfind(before + notes + "[Register]\r\nRegister_0_0 = 01\r\n", 0), 0u) << saved;
+  EXPECT_TRUE(saved.ends_with("OperationMode_1 = 00\r\n\r\n" + terminal)) << saved;
+
+  // What is not a regular file is neither read nor replaced.
+  std::filesystem::create_directory(folder_ / "folder.cfg");
+  ASSERT_EQ(::mkfifo(File("fifo.cfg").c_str(), 0600), 0);
+  for (const char* name : {"folder.cfg", "fifo.cfg"}) {
+    const CliRun refused = Run(std::string("--simulate 'Zwyn 2.0' registers save ") + name);
+    EXPECT_EQ(refused.exitCode, 2) << name;
+    EXPECT_NE(refused.err.find(std::string("Cannot read \"") + name), std::string::npos) << refused.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "folder.cfg"));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "fifo.cfg"));
 }
 
 TEST_F(CliRegistersTest, UnknownFirmwareHasNoRegisters) {
