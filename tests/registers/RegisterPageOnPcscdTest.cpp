@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 #include "PcscRegisterConnection.h"
 #include "RegisterPageLogic.h"
@@ -56,6 +57,31 @@ TEST_P(RegisterPageOnPcscd, FactoryValuesAreWrittenWithWpAndReadBackWithRp) {
   RegisterPageLogic reread;
   reread.Update(state, &registers);
   EXPECT_EQ(reread.Values(), written);
+}
+
+// A reader that is gone answers no read: every register is unknown and nothing is written.
+TEST_P(RegisterPageOnPcscd, AReaderGoneLeavesEveryRegisterUnknown) {
+  const PcscCase& c = GetParam();
+  PcscConnection connection;
+  ASSERT_EQ(connection.PcscConnect(test::ReaderNameOf(c.reader)), PcscOpenResult::Connected);
+  const int family = PcscFamilyCode(connection.PcscReadVersion());
+  PcscRegisterConnection registers(connection);
+  ASSERT_TRUE(pcscd_.Set(c.reader, "reader=gone"));
+  const std::string lastRequest = pcscd_.LastRequest(c.reader);
+
+  RegisterPageLogic page;
+  page.Update({true, family, c.deviceType, false, 0}, &registers);
+  const RegisterLayout& layout = page.Layout();
+  std::size_t registerCount = layout.OperationMode() ? 1 : 0;
+  for (int tab = 0; tab < kRegisterTabs; ++tab) {
+    for (int slot = 0; slot < kRegisterSlots; ++slot) registerCount += layout.Plain(tab, slot) ? 1 : 0;
+  }
+  for (int tab = 0; tab < kProtocolTabs; ++tab) registerCount += layout.Protocol(tab) ? 1 : 0;
+  EXPECT_EQ(page.UnknownRegisters().size(), registerCount);
+  EXPECT_EQ(page.SlotText(0), "");
+  page.OnRegisterEditChanged(0, "07");
+  EXPECT_FALSE(page.WriteRegisters(registers));
+  EXPECT_EQ(pcscd_.LastRequest(c.reader), lastRequest) << "nothing reached the reader";
 }
 
 INSTANTIATE_TEST_SUITE_P(
