@@ -84,10 +84,4 @@ void PrintRegisters(const RegisterPageLogic& page, std::ostream& out) {
   }
 }
 
-std::string UnknownRegisterList(const RegisterPageLogic& page) {
-  std::string list;
-  for (const std::string& name : page.UnknownRegisters()) list += (list.empty() ? "" : ", ") + name;
-  return list;
-}
-
 }  // namespace tw::cli

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <string>
 
 namespace tw {
 class RegisterPageLogic;
@@ -25,9 +24,5 @@ namespace tw::cli {
 
 // The page must have been updated for an open reader.
 void PrintRegisters(const RegisterPageLogic& page, std::ostream& out);
-
-// "Station ID, Prot. 1": the registers whose value is unknown, in write order; empty when
-// every value is known.
-std::string UnknownRegisterList(const RegisterPageLogic& page);
 
 }  // namespace tw::cli

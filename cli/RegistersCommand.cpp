@@ -63,7 +63,7 @@ void ReportUnknown(const std::string& unknown, std::string_view outcome, std::os
 // What the page would write is refused when a value is not known (a failed read is never
 // written back) or when it cannot reach the reader afterwards.
 int CheckBeforeWriting(const RegisterPageLogic& page, bool highBaud, std::ostream& err) {
-  if (const std::string unknown = UnknownRegisterList(page); !unknown.empty()) {
+  if (const std::string unknown = page.UnknownRegisterList(); !unknown.empty()) {
     ReportUnknown(unknown, "Nothing was written.", err);
     return kExitNoAnswer;
   }
@@ -204,7 +204,7 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
           << "Family code: " << page.Layout().FamilyCode() << '\n'
           << page.StatusText() << '\n';
       PrintRegisters(page, out);
-      if (const std::string unknown = UnknownRegisterList(page); !unknown.empty()) {
+      if (const std::string unknown = page.UnknownRegisterList(); !unknown.empty()) {
         ReportUnknown(unknown, "Their values are shown as ??.", err);
         return kExitNoAnswer;
       }
@@ -227,7 +227,7 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
       return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err);
     case Action::Save:
       // A value that was not read must not replace a good one in the file.
-      if (const std::string unknown = UnknownRegisterList(page); !unknown.empty()) {
+      if (const std::string unknown = page.UnknownRegisterList(); !unknown.empty()) {
         ReportUnknown(unknown, "\"" + request.file + "\" was not written.", err);
         return kExitNoAnswer;
       }

@@ -127,6 +127,12 @@ std::vector<std::string> RegisterPageLogic::UnknownRegisters() const {
   return names;
 }
 
+std::string RegisterPageLogic::UnknownRegisterList() const {
+  std::string list;
+  for (const std::string& name : UnknownRegisters()) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
 std::vector<RegisterCommand> RegisterPageLogic::WriteCommands() const {
   std::vector<RegisterCommand> commands;
   if (!UnknownRegisters().empty()) return commands;

@@ -75,6 +75,8 @@ class RegisterPageLogic : public RegisterEditTarget {
   // "Operation Mode"), in write order. Apply Settings writes every register, so it is refused
   // while this is not empty.
   std::vector<std::string> UnknownRegisters() const;
+  // The same joined for a message: "Station ID, Prot. 1"; empty when every value is known.
+  std::string UnknownRegisterList() const;
   const RegisterMarks& Unknown() const { return unknown_; }
 
   // Apply Settings asks the high-baud question first when this is true; "No" cancels.

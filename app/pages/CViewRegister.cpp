@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
-#include <QStringList>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <memory>
@@ -341,6 +340,9 @@ void CViewRegister::UpdateForReader() {
   state.portBaudRate = tw::GetBaudRate(connection.SerialPort());
   const std::unique_ptr<tw::RegisterConnection> link = RegisterLink(connection);
   logic_.Update(state, link.get());
+  if (const std::string unknown = logic_.UnknownRegisterList(); state.open && !unknown.empty()) {
+    App().Log().AppendLog("These registers could not be read: " + unknown + ".", tw::kLogRed);
+  }
   // The settings file and the factory defaults need a reader of a known family.
   App().EnableSettingsCommands(logic_.DocumentCommandsEnabled());
   Redraw();
@@ -352,14 +354,11 @@ void CViewRegister::SetDefaults() {
 }
 
 bool CViewRegister::ReadyToApplySettings() {
-  const std::vector<std::string> unknown = logic_.UnknownRegisters();
+  const std::string unknown = logic_.UnknownRegisterList();
   if (unknown.empty()) return true;
-  QStringList names;
-  for (const std::string& name : unknown) names << QString::fromStdString(name);
-  ShowErrorBox(this, QStringLiteral("These registers could not be read: %1.\n\n"
-                                    "Nothing was written. Enter their values, load a settings "
-                                    "file or set the factory defaults first.")
-                         .arg(names.join(QStringLiteral(", "))));
+  ShowErrorBox(this, "These registers could not be read: " + unknown +
+                         ".\n\nNothing was written. Enter their values, load a settings file or "
+                         "set the factory defaults first.");
   return false;
 }
 

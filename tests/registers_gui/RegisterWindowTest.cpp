@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "CDialogTerminal.h"
 #include "CEditRegister.h"
 #include "CMainFrame.h"
 #include "CTagwrightApp.h"
@@ -473,6 +474,8 @@ TEST_F(RegisterWindow, FailedReadsShowUnknownAndApplyWritesNothing) {
   EXPECT_FALSE(Radio(false)->isEnabled());
   EXPECT_EQ(BaudText(), QStringLiteral("Baud rate unknown"));
   EXPECT_FALSE(CardTypes()->isEnabled());
+  const std::string& log = app_->Terminal()->Log().PlainText();
+  EXPECT_NE(log.find("These registers could not be read: Station ID, Baud Rate,"), std::string::npos) << log;
 
   // A whole value typed into the protocol edit makes its bits and the framing usable again.
   TypeOver(ProtocolEdit(), QStringLiteral("43"));
