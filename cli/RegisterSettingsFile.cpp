@@ -6,7 +6,7 @@
 
 #include "KeptSettingsSection.h"
 #include "SettingsDocument.h"
-#include "SettingsSections.h"
+#include "session/SettingsSections.h"
 
 namespace tw::cli {
 

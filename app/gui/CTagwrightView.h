@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <array>
 
-#include "PageId.h"
+#include "session/PageRegistry.h"
 
 class QLabel;
 class CTagwrightApp;

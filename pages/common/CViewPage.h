@@ -11,8 +11,8 @@
 
 #include <QWidget>
 
-#include "EmptySettingsSection.h"
-#include "PageId.h"
+#include "session/EmptySettingsSection.h"
+#include "session/PageRegistry.h"
 
 class CTagwrightApp;
 

@@ -21,8 +21,8 @@
 #include "HexLineEdit.h"
 #include "PcscRegisterConnection.h"
 #include "ReaderRegisterConnection.h"
-#include "SettingsSection.h"
-#include "SettingsWriter.h"
+#include "session/SettingsSection.h"
+#include "session/SettingsWriter.h"
 
 namespace {
 

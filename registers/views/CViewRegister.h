@@ -11,7 +11,7 @@
 
 #include "CViewPage.h"
 #include "RegisterPageLogic.h"
-#include "SettingsSectionOwner.h"
+#include "session/SettingsSectionOwner.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "AsciiText.h"
+#include "session/AsciiText.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
-#include "SettingsSection.h"
+#include "session/SettingsSection.h"
 
-#include "AsciiText.h"
-#include "TextTokenizer.h"
-#include "TextValue.h"
+#include "session/AsciiText.h"
+#include "session/TextTokenizer.h"
+#include "session/TextValue.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
-#include "SettingsSections.h"
+#include "session/SettingsSections.h"
 
-#include "SettingsText.h"
+#include "session/SettingsText.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
-#include "SettingsText.h"
+#include "session/SettingsText.h"
 
-#include "AsciiText.h"
-#include "TextTokenizer.h"
+#include "session/AsciiText.h"
+#include "session/TextTokenizer.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "SettingsWriter.h"
+#include "session/SettingsWriter.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "TextTokenizer.h"
+#include "session/TextTokenizer.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "TextValue.h"
+#include "session/TextValue.h"
 
 #include <limits>
 

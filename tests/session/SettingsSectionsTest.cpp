@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FakeSectionOwner.h"
-#include "SettingsSections.h"
+#include "session/SettingsSections.h"
 
 namespace tw {
 namespace {

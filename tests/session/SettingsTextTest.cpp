@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "AsciiText.h"
-#include "SettingsSection.h"
-#include "SettingsText.h"
-#include "TextTokenizer.h"
+#include "session/AsciiText.h"
+#include "session/SettingsSection.h"
+#include "session/SettingsText.h"
+#include "session/TextTokenizer.h"
 
 namespace tw {
 namespace {

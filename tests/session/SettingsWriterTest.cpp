@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SettingsWriter.h"
+#include "session/SettingsWriter.h"
 
 namespace tw {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "AsciiText.h"
-#include "TextValue.h"
+#include "session/AsciiText.h"
+#include "session/TextValue.h"
 
 namespace tw {
 namespace {

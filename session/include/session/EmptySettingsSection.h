@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "SettingsSectionOwner.h"
+#include "session/SettingsSectionOwner.h"
 
 namespace tw {
 

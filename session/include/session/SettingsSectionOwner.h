@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "SettingsSection.h"
-#include "SettingsWriter.h"
+#include "session/SettingsSection.h"
+#include "session/SettingsWriter.h"
 
 namespace tw {
 

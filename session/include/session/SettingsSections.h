@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "EmptySettingsSection.h"
-#include "SettingsSectionOwner.h"
+#include "session/EmptySettingsSection.h"
+#include "session/SettingsSectionOwner.h"
 
 namespace tw {
 

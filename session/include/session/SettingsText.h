@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SettingsSection.h"
+#include "session/SettingsSection.h"
 
 namespace tw {
 
