@@ -12,7 +12,7 @@ class SettingsSectionOwner {
  public:
   virtual ~SettingsSectionOwner() = default;
 
-  // One of SettingsSections::kOrder.
+  // One of SettingsSections::kOrder (the page registry's sections).
   virtual std::string_view SectionName() const = 0;
 
   // Writes the key lines in the owner's key order; the header and the empty line that closes

@@ -8,15 +8,15 @@
 #include <string_view>
 
 #include "session/EmptySettingsSection.h"
+#include "session/PageRegistry.h"
 #include "session/SettingsSectionOwner.h"
 
 namespace tw {
 
 class SettingsSections {
  public:
-  static constexpr std::array<std::string_view, 12> kOrder = {
-      "Register", "StandardOperations", "ISOCommands", "KSW",      "Ticketing", "DESFire",
-      "MyD-S",    "Wiegand",            "Firmware",    "JewelTag", "Terminal",  "KeyManagement"};
+  // Follows from the page registry.
+  static constexpr std::array<std::string_view, kSectionCount> kOrder = kSettingsSectionOrder;
 
   SettingsSections();
   SettingsSections(const SettingsSections&) = delete;
