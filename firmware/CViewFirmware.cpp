@@ -1,3 +1,3 @@
 #include "CViewFirmware.h"
 
-CViewFirmware::CViewFirmware(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kFirmware, parent) {}
+CViewFirmware::CViewFirmware(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kFirmware, parent) {}

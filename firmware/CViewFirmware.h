@@ -7,5 +7,5 @@ class CViewFirmware : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewFirmware(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewFirmware(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,11 +1,9 @@
 #include "CViewPage.h"
 
-#include "CPropertySheetExt.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
+#include <QTabWidget>
 
-CViewPage::CViewPage(CTagwrightApp& app, tw::PageId id, QWidget* parent)
-    : QWidget(parent), app_(app), id_(id), emptySection_(tw::InfoOf(id).section) {
+CViewPage::CViewPage(tw::PageContext& context, tw::PageId id, QWidget* parent)
+    : QWidget(parent), context_(context), id_(id), emptySection_(tw::InfoOf(id).section) {
   setObjectName(QStringLiteral("page") + Caption().remove(QLatin1Char(' ')).remove('.'));
 }
 
@@ -16,17 +14,12 @@ QString CViewPage::Caption() const {
   return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
 }
 
-void CViewPage::PageShown() { app_.SetApplyEnabled(pendingChanges_); }
-
 bool CViewPage::IsShown() const {
-  const CTagwrightView* view = app_.View();
-  return view != nullptr && view->ShownPage() == this;
-}
-
-void CViewPage::MarkChanged() {
-  if (IsShown()) {
-    app_.SetApplyEnabled(true);
-  } else {
-    pendingChanges_ = true;
+  for (const QWidget* ancestor = parentWidget(); ancestor != nullptr;
+       ancestor = ancestor->parentWidget()) {
+    if (const auto* tabs = qobject_cast<const QTabWidget*>(ancestor)) {
+      return tabs->currentWidget() == this;
+    }
   }
+  return false;
 }

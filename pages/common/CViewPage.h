@@ -5,22 +5,22 @@
 // the constructor (setLayout on `this`) and override the hooks below that the page needs; the
 // container, the menus, the settings file and the connection manager call them.
 //
-// Reaching the reader: App().Connection() (a tw::ReaderConnection; never open the line
-// yourself). Writing to the log: App().Log() (a tw::LogSink).
+// Reaching the reader: Context().Connection() (a tw::ReaderConnection; never open the line
+// yourself). Writing to the log: Context().Log() (a tw::LogSink). Around an exchange of the
+// page's own: a tw::TerminalPause on Context().Terminal().
 #pragma once
 
 #include <QWidget>
 
 #include "session/EmptySettingsSection.h"
+#include "session/PageContext.h"
 #include "session/PageRegistry.h"
-
-class CTagwrightApp;
 
 class CViewPage : public QWidget {
   Q_OBJECT
 
  public:
-  CViewPage(CTagwrightApp& app, tw::PageId id, QWidget* parent = nullptr);
+  CViewPage(tw::PageContext& context, tw::PageId id, QWidget* parent = nullptr);
   ~CViewPage() override;
 
   tw::PageId Id() const { return id_; }
@@ -40,11 +40,12 @@ class CViewPage : public QWidget {
 
   // The page's section of the settings file. The default writes the bare section and ignores
   // its keys; a page with settings returns its own owner (and keeps it alive as long as the
-  // page lives). Attached to App().Settings() when the container adds the page.
+  // page lives). Attached to the settings sections when the container adds the page.
   virtual tw::SettingsSectionOwner& SettingsOwner() { return emptySection_; }
 
-  // The container made this page the shown one: Apply Settings follows the pending byte.
-  virtual void PageShown();
+  // The container made this page the shown one (Apply Settings already follows the pending
+  // byte).
+  virtual void PageShown() {}
 
   // Set while Apply Settings would apply edits of this page; cleared by Apply Settings and by
   // every open and close.
@@ -52,14 +53,15 @@ class CViewPage : public QWidget {
   void SetPendingChanges(bool pending) { pendingChanges_ = pending; }
 
  protected:
-  CTagwrightApp& App() const { return app_; }
+  tw::PageContext& Context() const { return context_; }
+  // The page is the current tab of its container.
   bool IsShown() const;
   // An edit on the page: on the shown page Apply Settings becomes available, otherwise the
   // pending byte remembers it for when the page is shown.
-  void MarkChanged();
+  void MarkChanged() { context_.MarkChanged(id_); }
 
  private:
-  CTagwrightApp& app_;
+  tw::PageContext& context_;
   tw::PageId id_;
   bool pendingChanges_ = false;
   tw::EmptySettingsSection emptySection_;

@@ -1,3 +1,3 @@
 #include "CViewDESFire.h"
 
-CViewDESFire::CViewDESFire(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kDesfire, parent) {}
+CViewDESFire::CViewDESFire(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kDesfire, parent) {}

@@ -7,5 +7,5 @@ class CViewDESFire : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewDESFire(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewDESFire(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "CViewIsoCommands.h"
 
-CViewIsoCommands::CViewIsoCommands(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kIsoCommands, parent) {}
+CViewIsoCommands::CViewIsoCommands(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kIsoCommands, parent) {}

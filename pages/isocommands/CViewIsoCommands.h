@@ -7,5 +7,5 @@ class CViewIsoCommands : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewIsoCommands(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewIsoCommands(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "CViewJewelTag.h"
 
-CViewJewelTag::CViewJewelTag(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kJewel, parent) {}
+CViewJewelTag::CViewJewelTag(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kJewel, parent) {}

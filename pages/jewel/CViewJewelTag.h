@@ -7,5 +7,5 @@ class CViewJewelTag : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewJewelTag(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewJewelTag(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "CViewKeyManagement.h"
 
-CViewKeyManagement::CViewKeyManagement(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kKeyManagement, parent) {}
+CViewKeyManagement::CViewKeyManagement(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kKeyManagement, parent) {}

@@ -7,5 +7,5 @@ class CViewKeyManagement : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewKeyManagement(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewKeyManagement(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "CViewKSW.h"
 
-CViewKSW::CViewKSW(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kKsw, parent) {}
+CViewKSW::CViewKSW(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kKsw, parent) {}

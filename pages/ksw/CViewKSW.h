@@ -7,5 +7,5 @@ class CViewKSW : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewKSW(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewKSW(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "CViewMyDS.h"
 
-CViewMyDS::CViewMyDS(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kMyD, parent) {}
+CViewMyDS::CViewMyDS(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kMyD, parent) {}

@@ -7,5 +7,5 @@ class CViewMyDS : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewMyDS(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewMyDS(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "CViewOperations.h"
 
-CViewOperations::CViewOperations(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kOperations, parent) {}
+CViewOperations::CViewOperations(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kOperations, parent) {}

@@ -7,5 +7,5 @@ class CViewOperations : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewOperations(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewOperations(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "CViewTicketing.h"
 
-CViewTicketing::CViewTicketing(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kTicketing, parent) {}
+CViewTicketing::CViewTicketing(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kTicketing, parent) {}

@@ -7,5 +7,5 @@ class CViewTicketing : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewTicketing(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewTicketing(tw::PageContext& context, QWidget* parent = nullptr);
 };

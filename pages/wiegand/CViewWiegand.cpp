@@ -1,3 +1,3 @@
 #include "CViewWiegand.h"
 
-CViewWiegand::CViewWiegand(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kWiegand, parent) {}
+CViewWiegand::CViewWiegand(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kWiegand, parent) {}

@@ -7,5 +7,5 @@ class CViewWiegand : public CViewPage {
   Q_OBJECT
 
  public:
-  explicit CViewWiegand(CTagwrightApp& app, QWidget* parent = nullptr);
+  explicit CViewWiegand(tw::PageContext& context, QWidget* parent = nullptr);
 };

@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include "CDialogTerminal.h"
 #include "CEditRegister.h"
 #include "CTagwrightApp.h"
 #include "HexLineEdit.h"
@@ -23,6 +22,7 @@
 #include "ReaderRegisterConnection.h"
 #include "session/SettingsSection.h"
 #include "session/SettingsWriter.h"
+#include "session/TerminalPause.h"
 
 namespace {
 
@@ -47,23 +47,6 @@ std::unique_ptr<tw::RegisterConnection> RegisterLink(tw::ReaderConnection& conne
   return nullptr;
 }
 
-// Stops the Terminal's idle polling while the page talks to the reader, so that the tick does
-// not take the page's answers.
-class TerminalTickPause {
- public:
-  explicit TerminalTickPause(CDialogTerminal* terminal) : terminal_(terminal) {
-    if (terminal_ != nullptr) terminal_->StopTick();
-  }
-  ~TerminalTickPause() {
-    if (terminal_ != nullptr) terminal_->StartTick();
-  }
-  TerminalTickPause(const TerminalTickPause&) = delete;
-  TerminalTickPause& operator=(const TerminalTickPause&) = delete;
-
- private:
-  QPointer<CDialogTerminal> terminal_;
-};
-
 void SetTextIfDifferent(HexLineEdit* edit, const std::string& text) {
   const QString shown = QString::fromStdString(text);
   // Setting the same text again would move the caret of the field being typed in.
@@ -72,8 +55,8 @@ void SetTextIfDifferent(HexLineEdit* edit, const std::string& text) {
 
 }  // namespace
 
-CViewRegister::CViewRegister(CTagwrightApp& app, QWidget* parent)
-    : CViewPage(app, tw::PageId::kRegister, parent) {
+CViewRegister::CViewRegister(CTagwrightApp& app, tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kRegister, parent), app_(app) {
   // The container tells this page when it is shown; Set Register / Flag immediately asks
   // IsShown() itself, so the logic may consider the page shown throughout.
   logic_.OnPageShown(true);
@@ -345,7 +328,7 @@ void CViewRegister::ApplySettings() {
   {
     std::unique_ptr<tw::RegisterConnection> link = RegisterLink(connection);
     if (!link) return;
-    const TerminalTickPause pause(App().Terminal());
+    const tw::TerminalPause pause(Context().Terminal());
     logic_.WriteRegisters(*link);
   }
   App().SetApplyEnabled(false);
@@ -360,7 +343,7 @@ void CViewRegister::SetImmediately() {
   if (!CanSetImmediately()) return;
   std::unique_ptr<tw::RegisterConnection> link = RegisterLink(App().Connection());
   if (!link) return;
-  const TerminalTickPause pause(App().Terminal());
+  const tw::TerminalPause pause(Context().Terminal());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   logic_.SetImmediately(*link);
   QApplication::restoreOverrideCursor();

@@ -21,12 +21,14 @@ class QSlider;
 class QTabBar;
 class HexLineEdit;
 class CEditRegister;
+class CTagwrightApp;
 
 class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
   Q_OBJECT
 
  public:
-  explicit CViewRegister(CTagwrightApp& app, QWidget* parent = nullptr);
+  // The page drives the shell's settings commands and its baud rate, hence the application.
+  CViewRegister(CTagwrightApp& app, tw::PageContext& context, QWidget* parent = nullptr);
   ~CViewRegister() override;
 
   // ---- CViewPage --------------------------------------------------------------------------
@@ -54,6 +56,8 @@ class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  CTagwrightApp& App() const { return app_; }
+
   QWidget* BuildProtocolGroup();
   QWidget* BuildBaudGroup();
   QWidget* BuildProtocolPanel();
@@ -65,6 +69,7 @@ class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
   void ShowCardTypes();
   void LogicChanged();
 
+  CTagwrightApp& app_;
   tw::RegisterPageLogic logic_;
   QPointer<CEditRegister> editWindow_;
   bool redrawing_ = false;
