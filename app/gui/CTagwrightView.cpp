@@ -44,7 +44,9 @@ CTagwrightView::CTagwrightView(CTagwrightApp& app, QWidget* mainWindow)
   terminal_ = new CDialogTerminal(app_, mainWindow);
 
   pageContext_ = std::make_unique<AppPageContext>(app_, *this);
-  for (std::size_t i = 0; i < pages_.size(); ++i) pages_[i] = kPageViews[i].make(app_, *pageContext_);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    pages_[i] = kPageViews[i].make(app_, *pageContext_);
+  }
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);

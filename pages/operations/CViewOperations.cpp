@@ -1,3 +1,4 @@
 #include "CViewOperations.h"
 
-CViewOperations::CViewOperations(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kOperations, parent) {}
+CViewOperations::CViewOperations(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kOperations, parent) {}

@@ -1,3 +1,4 @@
 #include "CViewTicketing.h"
 
-CViewTicketing::CViewTicketing(tw::PageContext& context, QWidget* parent) : CViewPage(context, tw::PageId::kTicketing, parent) {}
+CViewTicketing::CViewTicketing(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kTicketing, parent) {}
