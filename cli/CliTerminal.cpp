@@ -6,7 +6,7 @@
 #include "CliOptions.h"
 #include "StopSignal.h"
 #include "readerlib/ReaderApi.h"
-#include "terminal/LogSink.h"
+#include "session/LogSink.h"
 #include "terminal/SystemCommand.h"
 
 namespace tw::cli {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SettingsSectionOwner.h"
+#include "session/SettingsSectionOwner.h"
 
 namespace tw::cli {
 

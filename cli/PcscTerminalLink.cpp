@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CliOptions.h"
-#include "terminal/LogSink.h"
+#include "session/LogSink.h"
 
 namespace tw::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "terminal/LogSink.h"
+#include "session/LogSink.h"
 
 namespace tw::cli {
 

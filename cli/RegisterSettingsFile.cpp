@@ -9,13 +9,13 @@
 #include <deque>
 #include <optional>
 
-#include "AsciiText.h"
+#include "session/AsciiText.h"
 #include "AtomicFileWriter.h"
 #include "KeptSettingsSection.h"
 #include "SettingsDocument.h"
-#include "SettingsSections.h"
-#include "SettingsWriter.h"
-#include "TextTokenizer.h"
+#include "session/SettingsSections.h"
+#include "session/SettingsWriter.h"
+#include "session/TextTokenizer.h"
 
 namespace tw::cli {
 namespace {

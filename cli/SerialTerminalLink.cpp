@@ -5,7 +5,7 @@
 
 #include "ReaderTrace.h"
 #include "SerialCommands.h"
-#include "terminal/LogSink.h"
+#include "session/LogSink.h"
 
 namespace tw::cli {
 

@@ -30,9 +30,9 @@
 #include "ConnectionManager.h"
 #include "ConnectionObserver.h"
 #include "DeviceCatalog.h"
-#include "SettingsSections.h"
+#include "session/SettingsSections.h"
 #include "sim/BusOptions.h"
-#include "terminal/LogSink.h"
+#include "session/LogSink.h"
 
 namespace tw::sim {
 class PtySimulator;

@@ -8,22 +8,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "AppPageContext.h"
 #include "CDialogTerminal.h"
 #include "CPCSCStatus.h"
 #include "CPropertySheetExt.h"
 #include "CTagwrightApp.h"
-#include "CViewDESFire.h"
-#include "CViewFirmware.h"
-#include "CViewIsoCommands.h"
-#include "CViewJewelTag.h"
-#include "CViewKSW.h"
-#include "CViewKeyManagement.h"
-#include "CViewMyDS.h"
-#include "CViewOperations.h"
-#include "CViewRegister.h"
-#include "CViewTicketing.h"
-#include "CViewWiegand.h"
+#include "CViewPage.h"
 #include "ConnectionMessages.h"
+#include "PageViews.h"
 #include "readerlib/ReaderApi.h"
 
 namespace {
@@ -51,10 +43,10 @@ CTagwrightView::CTagwrightView(CTagwrightApp& app, QWidget* mainWindow)
   pcscStatus_ = new CPCSCStatus(app_, mainWindow);
   terminal_ = new CDialogTerminal(app_, mainWindow);
 
-  pages_ = {new CViewRegister(app_),   new CViewOperations(app_), new CViewIsoCommands(app_),
-            new CViewKSW(app_),        new CViewTicketing(app_),  new CViewDESFire(app_),
-            new CViewMyDS(app_),       new CViewWiegand(app_),    new CViewJewelTag(app_),
-            new CViewKeyManagement(app_), new CViewFirmware(app_)};
+  pageContext_ = std::make_unique<AppPageContext>(app_, *this);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    pages_[i] = kPageViews[i].make(app_, *pageContext_);
+  }
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -104,7 +96,10 @@ QString CTagwrightView::ReaderText() const { return readerText_->text(); }
 QString CTagwrightView::DeviceIdText() const { return deviceIdText_->text(); }
 
 void CTagwrightView::PageChanged(int index) {
-  if (CViewPage* page = sheet_->PageAt(index)) page->PageShown();
+  if (CViewPage* page = sheet_->PageAt(index)) {
+    app_.SetApplyEnabled(page->PendingChanges());
+    page->PageShown();
+  }
   emit app_.commandStatesChanged();
 }
 

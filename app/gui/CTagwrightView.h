@@ -5,8 +5,9 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
-#include "PageId.h"
+#include "session/PageRegistry.h"
 
 class QLabel;
 class CTagwrightApp;
@@ -14,6 +15,7 @@ class CViewPage;
 class CPropertySheetExt;
 class CDialogTerminal;
 class CPCSCStatus;
+class AppPageContext;
 
 class CTagwrightView : public QWidget {
   Q_OBJECT
@@ -48,6 +50,8 @@ class CTagwrightView : public QWidget {
   QLabel* readerText_;
   QLabel* deviceIdText_;
   CPropertySheetExt* sheet_;
+  // What the pages reach of the program; created before them.
+  std::unique_ptr<AppPageContext> pageContext_;
   std::array<CViewPage*, tw::kPageCount> pages_{};
   CDialogTerminal* terminal_ = nullptr;
   CPCSCStatus* pcscStatus_ = nullptr;

@@ -1,6 +1,6 @@
 #include "AppCommandLine.h"
 
-#include "AsciiText.h"
+#include "session/AsciiText.h"
 
 namespace tw {
 

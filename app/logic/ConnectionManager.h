@@ -22,7 +22,7 @@
 #include "ConnectionControls.h"
 #include "ConnectionObserver.h"
 #include "PcscStatusMonitor.h"
-#include "ReaderConnection.h"
+#include "session/ReaderConnection.h"
 
 namespace tw {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "ConnectionControls.h"
-#include "PageId.h"
+#include "session/PageRegistry.h"
 #include "PcscStatusMonitor.h"
 
 namespace tw {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AsciiText.h"
+#include "session/AsciiText.h"
 #include "DeviceType.h"
 #include "readerlib/PortList.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "AsciiText.h"
+#include "session/AsciiText.h"
 
 namespace tw {
 

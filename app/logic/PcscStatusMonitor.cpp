@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "AsciiText.h"
+#include "session/AsciiText.h"
 #include "DeviceType.h"
 
 namespace tw {

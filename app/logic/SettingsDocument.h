@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "SettingsSections.h"
+#include "session/SettingsSections.h"
 
 namespace tw {
 

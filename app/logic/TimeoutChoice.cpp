@@ -1,6 +1,6 @@
 #include "TimeoutChoice.h"
 
-#include "TextValue.h"
+#include "session/TextValue.h"
 
 namespace tw {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ReaderConnection.h"
+#include "session/ReaderConnection.h"
 #include "TerminalClock.h"
 #include "TerminalControls.h"
 #include "TerminalHost.h"

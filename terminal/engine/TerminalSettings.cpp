@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "SettingsSection.h"
-#include "SettingsWriter.h"
+#include "session/SettingsSection.h"
+#include "session/SettingsWriter.h"
 #include "TerminalLogic.h"
 
 namespace tw {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "SettingsSectionOwner.h"
+#include "session/SettingsSectionOwner.h"
 #include "TerminalControls.h"
 
 namespace tw {

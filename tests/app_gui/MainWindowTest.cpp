@@ -37,8 +37,8 @@
 #include "CEditRegister.h"
 #include "WindowSnapGroup.h"
 #include "GuiTestSupport.h"
-#include "SettingsSections.h"
-#include "SettingsWriter.h"
+#include "session/SettingsSections.h"
+#include "session/SettingsWriter.h"
 #include "sim/PtySimulator.h"
 
 using gui_test::AnswerDialog;

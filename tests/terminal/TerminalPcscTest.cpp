@@ -3,7 +3,6 @@
 // control path, and a reader without a card says so.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,10 +80,3 @@ TEST_F(TerminalOnPcsc, ReaderWithoutACardSaysSoAndTheLoopGoesOn) {
 
 }  // namespace
 }  // namespace tw
-
-int main(int argc, char** argv) {
-  // Before any thread exists: a mount namespace is a per-thread attribute until then.
-  if (!tw::test::IsolatePcscdSocket()) std::fprintf(stderr, "note: no private /run/pcscd (not root?)\n");
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

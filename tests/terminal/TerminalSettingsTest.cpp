@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "SettingsSection.h"
-#include "SettingsSections.h"
-#include "SettingsWriter.h"
+#include "session/SettingsSection.h"
+#include "session/SettingsSections.h"
+#include "session/SettingsWriter.h"
 #include "TerminalLogic.h"
 #include "TerminalTestSupport.h"
 

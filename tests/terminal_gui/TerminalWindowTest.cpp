@@ -24,7 +24,7 @@
 #include "LogView.h"
 #include "ModalAnswers.h"
 #include "ReceiveLed.h"
-#include "SettingsSections.h"
+#include "session/SettingsSections.h"
 #include "TerminalPanel.h"
 #include "sim/Card.h"
 #include "sim/PtySimulator.h"

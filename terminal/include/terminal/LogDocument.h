@@ -23,7 +23,7 @@
 
 #include "readerlib/DataBuffer.h"
 #include "terminal/LogListener.h"
-#include "terminal/LogSink.h"
+#include "session/LogSink.h"
 
 namespace tw {
 

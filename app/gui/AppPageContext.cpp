@@ -1,0 +1,28 @@
+#include "AppPageContext.h"
+
+#include "CDialogTerminal.h"
+#include "CTagwrightApp.h"
+#include "CTagwrightView.h"
+#include "CViewPage.h"
+
+tw::ReaderConnection& AppPageContext::Connection() { return app_.Connection(); }
+
+tw::LogSink& AppPageContext::Log() { return app_.Log(); }
+
+void AppPageContext::MarkChanged(tw::PageId page) {
+  CViewPage* changed = view_.Page(page);
+  if (changed == nullptr) return;
+  if (view_.ShownPage() == changed) {
+    app_.SetApplyEnabled(true);
+  } else {
+    changed->SetPendingChanges(true);
+  }
+}
+
+void AppPageContext::StopTick() {
+  if (CDialogTerminal* terminal = app_.Terminal()) terminal->StopTick();
+}
+
+void AppPageContext::StartTick() {
+  if (CDialogTerminal* terminal = app_.Terminal()) terminal->StartTick();
+}

@@ -1,0 +1,51 @@
+#include "PageViews.h"
+
+#include "CViewDESFire.h"
+#include "CViewFirmware.h"
+#include "CViewIsoCommands.h"
+#include "CViewJewelTag.h"
+#include "CViewKSW.h"
+#include "CViewKeyManagement.h"
+#include "CViewMyDS.h"
+#include "CViewOperations.h"
+#include "CViewRegister.h"
+#include "CViewTicketing.h"
+#include "CViewWiegand.h"
+
+namespace {
+
+template <typename View>
+CViewPage* Make(CTagwrightApp&, tw::PageContext& context) {
+  return new View(context);
+}
+
+CViewPage* MakeRegister(CTagwrightApp& app, tw::PageContext& context) {
+  return new CViewRegister(app, context);
+}
+
+using tw::PageId;
+constexpr std::array<PageViewRow, tw::kPageCount> kRows{{
+    {PageId::kRegister, &MakeRegister},
+    {PageId::kOperations, &Make<CViewOperations>},
+    {PageId::kIsoCommands, &Make<CViewIsoCommands>},
+    {PageId::kKsw, &Make<CViewKSW>},
+    {PageId::kTicketing, &Make<CViewTicketing>},
+    {PageId::kDesfire, &Make<CViewDESFire>},
+    {PageId::kMyD, &Make<CViewMyDS>},
+    {PageId::kWiegand, &Make<CViewWiegand>},
+    {PageId::kJewel, &Make<CViewJewelTag>},
+    {PageId::kKeyManagement, &Make<CViewKeyManagement>},
+    {PageId::kFirmware, &Make<CViewFirmware>},
+}};
+
+constexpr bool MatchesRegistry() {
+  for (std::size_t i = 0; i < tw::kPageCount; ++i) {
+    if (kRows[i].id != tw::kPages[i].id || kRows[i].make == nullptr) return false;
+  }
+  return true;
+}
+static_assert(MatchesRegistry(), "one view per registered page, in the registry's order");
+
+}  // namespace
+
+const std::array<PageViewRow, tw::kPageCount> kPageViews = kRows;

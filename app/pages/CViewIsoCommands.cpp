@@ -1,3 +1,0 @@
-#include "CViewIsoCommands.h"
-
-CViewIsoCommands::CViewIsoCommands(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kIsoCommands, parent) {}

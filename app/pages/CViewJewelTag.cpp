@@ -1,3 +1,0 @@
-#include "CViewJewelTag.h"
-
-CViewJewelTag::CViewJewelTag(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kJewel, parent) {}

@@ -1,3 +1,0 @@
-#include "CViewWiegand.h"
-
-CViewWiegand::CViewWiegand(CTagwrightApp& app, QWidget* parent) : CViewPage(app, tw::PageId::kWiegand, parent) {}

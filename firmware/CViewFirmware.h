@@ -1,0 +1,11 @@
+// The "Firmware" page: firmware updates through the bootloader. An empty page for now; its own view fills it.
+#pragma once
+
+#include "CViewPage.h"
+
+class CViewFirmware : public CViewPage {
+  Q_OBJECT
+
+ public:
+  explicit CViewFirmware(tw::PageContext& context, QWidget* parent = nullptr);
+};

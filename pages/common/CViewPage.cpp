@@ -1,0 +1,25 @@
+#include "CViewPage.h"
+
+#include <QTabWidget>
+
+CViewPage::CViewPage(tw::PageContext& context, tw::PageId id, QWidget* parent)
+    : QWidget(parent), context_(context), id_(id), emptySection_(tw::InfoOf(id).section) {
+  setObjectName(QStringLiteral("page") + Caption().remove(QLatin1Char(' ')).remove('.'));
+}
+
+CViewPage::~CViewPage() = default;
+
+QString CViewPage::Caption() const {
+  const std::string_view caption = tw::InfoOf(id_).caption;
+  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+bool CViewPage::IsShown() const {
+  for (const QWidget* ancestor = parentWidget(); ancestor != nullptr;
+       ancestor = ancestor->parentWidget()) {
+    if (const auto* tabs = qobject_cast<const QTabWidget*>(ancestor)) {
+      return tabs->currentWidget() == this;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,4 @@
+#include "CViewDESFire.h"
+
+CViewDESFire::CViewDESFire(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kDesfire, parent) {}

@@ -1,0 +1,4 @@
+#include "CViewIsoCommands.h"
+
+CViewIsoCommands::CViewIsoCommands(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kIsoCommands, parent) {}

@@ -1,0 +1,4 @@
+#include "CViewJewelTag.h"
+
+CViewJewelTag::CViewJewelTag(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kJewel, parent) {}

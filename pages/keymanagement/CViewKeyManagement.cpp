@@ -1,0 +1,4 @@
+#include "CViewKeyManagement.h"
+
+CViewKeyManagement::CViewKeyManagement(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kKeyManagement, parent) {}

@@ -1,0 +1,4 @@
+#include "CViewKSW.h"
+
+CViewKSW::CViewKSW(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kKsw, parent) {}

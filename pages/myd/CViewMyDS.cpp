@@ -1,0 +1,4 @@
+#include "CViewMyDS.h"
+
+CViewMyDS::CViewMyDS(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kMyD, parent) {}

@@ -1,0 +1,4 @@
+#include "CViewOperations.h"
+
+CViewOperations::CViewOperations(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kOperations, parent) {}

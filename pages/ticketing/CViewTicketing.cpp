@@ -1,0 +1,4 @@
+#include "CViewTicketing.h"
+
+CViewTicketing::CViewTicketing(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kTicketing, parent) {}

@@ -1,0 +1,4 @@
+#include "CViewWiegand.h"
+
+CViewWiegand::CViewWiegand(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kWiegand, parent) {}

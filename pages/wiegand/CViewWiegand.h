@@ -1,0 +1,11 @@
+// The "Wiegand" page: Wiegand administration cards. An empty page for now; its own view fills it.
+#pragma once
+
+#include "CViewPage.h"
+
+class CViewWiegand : public CViewPage {
+  Q_OBJECT
+
+ public:
+  explicit CViewWiegand(tw::PageContext& context, QWidget* parent = nullptr);
+};
