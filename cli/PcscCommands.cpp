@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "CliOptions.h"
+#include "FamilyCode.h"
 #include "PcscTerminalLink.h"
 #include "TerminalCommands.h"
 #include "readerlib/DataBuffer.h"
@@ -33,7 +34,7 @@ int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream
   }
   const std::string version = PcscVersionText(std::span(answer).first(length));
   out << "Reader: " << version << '\n';
-  if (PcscFamilyCode(version) == 0) {
+  if (FamilyCodeFromPcscVersion(version) == kFamilyUnknown) {
     out << "Device ID: N/A\n";
     return kExitOk;
   }

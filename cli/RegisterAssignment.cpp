@@ -1,10 +1,10 @@
 #include "RegisterAssignment.h"
 
 #include <bit>
-#include <cctype>
 
-#include "HexText.h"
+#include "session/TextValue.h"
 #include "RegisterPageLogic.h"
+#include "readerlib/AsciiCase.h"
 
 namespace tw::cli {
 namespace {
@@ -15,7 +15,7 @@ std::string Normal(std::string_view text) {
   std::string normal;
   for (const char c : text) {
     if (c == ' ' || c == '.' || c == '\t') continue;
-    normal += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    normal += AsciiLower(c);
   }
   return normal;
 }
@@ -31,7 +31,7 @@ std::optional<std::uint8_t> HexByte(std::string_view text) {
   for (const char c : text) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
   }
-  return HexText::ByteValue(text);
+  return HexByteValue(text);
 }
 
 std::string ProtocolTabName(int tab) { return "Prot. " + std::to_string(tab + 1); }
@@ -108,7 +108,7 @@ std::optional<RegisterAssignment> FindBits(const RegisterLayout& layout, const s
 
 }  // namespace
 
-std::string AddressText(std::uint8_t address) { return HexText::Byte(address) + "h"; }
+std::string AddressText(std::uint8_t address) { return HexByteText(address) + "h"; }
 
 bool IsAssignmentWord(std::string_view word) {
   const std::size_t equals = word.find('=');
@@ -157,14 +157,14 @@ void ApplyAssignment(RegisterPageLogic& page, const RegisterAssignment& a) {
   switch (a.field) {
     case RegisterField::Plain:
       page.OnRegisterTabChanged(a.tab);
-      page.OnRegisterEditChanged(a.slot, HexText::Byte(a.value));
+      page.OnRegisterEditChanged(a.slot, HexByteText(a.value));
       break;
     case RegisterField::Protocol:
       page.OnProtocolTabChanged(a.tab);
-      page.OnProtocolEditChanged(HexText::Byte(a.value));
+      page.OnProtocolEditChanged(HexByteText(a.value));
       break;
     case RegisterField::OperationMode:
-      page.OnOperationModeEditChanged(HexText::Byte(a.value));
+      page.OnOperationModeEditChanged(HexByteText(a.value));
       break;
     case RegisterField::Bits: {
       // Some bits of a byte that could not be read do not make a known byte: it stays unknown
@@ -174,7 +174,7 @@ void ApplyAssignment(RegisterPageLogic& page, const RegisterAssignment& a) {
       const unsigned old = page.Values().protocol[static_cast<std::size_t>(a.tab)];
       const unsigned shifted = static_cast<unsigned>(a.value) << std::countr_zero(a.mask);
       const auto byte = static_cast<std::uint8_t>((old & ~unsigned{a.mask}) | (shifted & a.mask));
-      page.OnProtocolEditChanged(HexText::Byte(byte));
+      page.OnProtocolEditChanged(HexByteText(byte));
       break;
     }
   }

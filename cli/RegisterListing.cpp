@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "HexText.h"
+#include "session/TextValue.h"
 #include "RegisterAssignment.h"
 #include "RegisterPageLogic.h"
 #include "RegisterTables.h"
@@ -49,8 +49,8 @@ void PrintRegisters(const RegisterPageLogic& page, std::ostream& out) {
       const std::uint8_t value = values.registers[static_cast<std::size_t>(tab)][static_cast<std::size_t>(slot)];
       const bool unknown = page.Unknown().registers[static_cast<std::size_t>(tab)][static_cast<std::size_t>(slot)];
       Row(out, "Reg. " + std::to_string(tab + 1), std::to_string(slot + 1), info->label,
-          AddressText(info->address), unknown ? kUnknownValue : HexText::Byte(value),
-          HexText::Byte(layout.FactoryDefault(info->address, info->defaultValue, pcsc)),
+          AddressText(info->address), unknown ? kUnknownValue : HexByteText(value),
+          HexByteText(layout.FactoryDefault(info->address, info->defaultValue, pcsc)),
           tab == 0 && slot == kBaudSlot && !unknown ? BaudNote(layout, value) : std::string());
     }
   }
@@ -60,8 +60,8 @@ void PrintRegisters(const RegisterPageLogic& page, std::ostream& out) {
     const std::uint8_t value = values.protocol[static_cast<std::size_t>(tab)];
     const bool unknown = page.Unknown().protocol[static_cast<std::size_t>(tab)];
     Row(out, "Prot. " + std::to_string(tab + 1), "", "", AddressText(info->address),
-        unknown ? kUnknownValue : HexText::Byte(value),
-        HexText::Byte(layout.FactoryDefault(info->address, info->defaultValue, pcsc)));
+        unknown ? kUnknownValue : HexByteText(value),
+        HexByteText(layout.FactoryDefault(info->address, info->defaultValue, pcsc)));
     for (int bit = 0; bit < kProtocolBits; ++bit) {
       const std::string_view label = info->bits[static_cast<std::size_t>(bit)].label;
       const bool set = ((value >> bit) & 1u) != 0;
@@ -72,8 +72,8 @@ void PrintRegisters(const RegisterPageLogic& page, std::ostream& out) {
   }
   if (const OperationModeInfo* mode = layout.OperationMode()) {
     Row(out, "Mode", "", "Operation Mode", AddressText(mode->address),
-        page.Unknown().operationMode[0] ? kUnknownValue : HexText::Byte(values.operationMode[0]),
-        HexText::Byte(layout.FactoryDefault(mode->address, mode->defaultValue, pcsc)));
+        page.Unknown().operationMode[0] ? kUnknownValue : HexByteText(values.operationMode[0]),
+        HexByteText(layout.FactoryDefault(mode->address, mode->defaultValue, pcsc)));
   } else if (!page.CardTypes().empty()) {
     Row(out, "Mode", "", "Operation Mode", "Prot. 1", "", "");
   }

@@ -3,9 +3,9 @@
 #include <optional>
 #include <ostream>
 
-#include "ConnectionMessages.h"
 #include "FamilyCode.h"
-#include "HexText.h"
+#include "session/HighBaudQuestion.h"
+#include "session/TextValue.h"
 #include "RegisterAssignment.h"
 #include "RegisterListing.h"
 #include "RegisterPageLogic.h"
@@ -70,8 +70,8 @@ int CheckBeforeWriting(const RegisterPageLogic& page, bool highBaud, std::ostrea
   const RegisterLayout& layout = page.Layout();
   const std::uint8_t baudIndex = page.Values().registers[0][kBaudSlot];
   if (baudIndex > layout.HighestBaudIndex()) {
-    err << "Baud Rate " << HexText::Byte(baudIndex) << " is not a rate of this reader (00 to "
-        << HexText::Byte(static_cast<std::uint8_t>(layout.HighestBaudIndex())) << "). Nothing was written.\n";
+    err << "Baud Rate " << HexByteText(baudIndex) << " is not a rate of this reader (00 to "
+        << HexByteText(static_cast<std::uint8_t>(layout.HighestBaudIndex())) << "). Nothing was written.\n";
     return kExitUsage;
   }
   if (page.AsksHighBaudQuestion() && !highBaud) {
@@ -115,8 +115,8 @@ int WriteAndReconnect(RegisterPageLogic& page, bool highBaud, CliSession& sessio
                     if (at < readBack.size() && readBack[at] == value) return;
                     const bool read = at < readBack.size() && readBack[at];
                     err << name << " (" << AddressText(address) << ") reads "
-                        << (read ? HexText::Byte(*readBack[at]) : std::string("nothing"))
-                        << " after writing " << HexText::Byte(value) << ".\n";
+                        << (read ? HexByteText(*readBack[at]) : std::string("nothing"))
+                        << " after writing " << HexByteText(value) << ".\n";
                     result = kExitNoAnswer;
                   });
   return result;

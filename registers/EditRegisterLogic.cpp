@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "HexInputRule.h"
-#include "HexText.h"
+#include "session/TextValue.h"
 #include "ModulationTable.h"
 #include "RegisterDescriptions.h"
 
@@ -45,7 +45,7 @@ void EditRegisterLogic::Follow(RegisterEditTarget* target, int slot, std::string
                                std::string_view description) {
   target_ = target;
   slot_ = target ? slot : -1;
-  title_ = std::string(label) + " (" + HexText::Byte(static_cast<std::uint8_t>(address)) + "h)";
+  title_ = std::string(label) + " (" + HexByteText(static_cast<std::uint8_t>(address)) + "h)";
   currentAddress_ = address;
   default_ = defaultValue;
   description_ = RegisterDescriptions::WithDefault(description, defaultValue);
@@ -87,9 +87,9 @@ void EditRegisterLogic::Refresh() {
   if (hex_ != targetText) {
     OnHexChanged(targetText);
   } else if (enabled_) {
-    PositionFor(HexText::ByteValue(hex_));
+    PositionFor(HexByteValue(hex_));
   }
-  decimal_ = hex_.empty() ? std::string() : std::to_string(HexText::ByteValue(hex_));
+  decimal_ = hex_.empty() ? std::string() : std::to_string(HexByteValue(hex_));
 }
 
 void EditRegisterLogic::AfterOpenOrClose(bool open) {
@@ -109,14 +109,14 @@ void EditRegisterLogic::OnHexChanged(std::string_view text) {
     hex_.clear();
     return;
   }
-  std::uint8_t value = HexText::ByteValue(hex_);
+  std::uint8_t value = HexByteValue(hex_);
   if (IsSpecial() && hex_.size() == kHexWidth && !ModulationTable::IndexOf(value)) {
     specialIndex_ = 0;
     value = ModulationTable::ValueAt(0);
-    hex_ = HexText::Byte(value);
+    hex_ = HexByteText(value);
   }
   PositionFor(value);
-  if (target_ && HexText::ByteValue(target_->TargetText(slot_)) != value) {
+  if (target_ && HexByteValue(target_->TargetText(slot_)) != value) {
     target_->SetTargetText(slot_, hex_);
   }
   if (DecimalNumber(decimal_) != value) decimal_ = std::to_string(value);
@@ -130,7 +130,7 @@ void EditRegisterLogic::OnDecimalChanged(std::string_view text) {
   }
   const int typed = DecimalNumber(decimal_);
   const auto value = static_cast<std::uint8_t>(std::clamp(typed, 0, kByteMaximum));
-  const std::string hex = HexText::Byte(value);
+  const std::string hex = HexByteText(value);
   if (hex != hex_) OnHexChanged(hex);
   // A number above 255 shows as the 255 it was clamped to.
   if (typed != value) decimal_ = std::to_string(value);
@@ -144,7 +144,7 @@ void EditRegisterLogic::OnSliderMoved(int position) {
     specialIndex_ = position;
     value = ModulationTable::ValueAt(position);
   }
-  OnHexChanged(HexText::Byte(value));
+  OnHexChanged(HexByteText(value));
   position_ = position;
   decimal_ = std::to_string(value);
 }
@@ -156,16 +156,16 @@ void EditRegisterLogic::OnSpin(bool up) {
     specialIndex_ = std::clamp(specialIndex_ + (up ? 1 : -1), 0, ModulationTable::kSize - 1);
     value = ModulationTable::ValueAt(specialIndex_);
   } else {
-    const int current = HexText::ByteValue(hex_);
+    const int current = HexByteValue(hex_);
     value = static_cast<std::uint8_t>(std::clamp(current + (up ? 1 : -1), 0, kByteMaximum));
   }
-  OnHexChanged(HexText::Byte(value));
+  OnHexChanged(HexByteText(value));
   decimal_ = std::to_string(value);
 }
 
 void EditRegisterLogic::OnDefault() {
   if (!enabled_) return;
-  OnHexChanged(HexText::Byte(default_));
+  OnHexChanged(HexByteText(default_));
 }
 
 bool EditRegisterLogic::IsSpecial() const {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "HexText.h"
+#include "session/TextValue.h"
 #include "RegisterReaderState.h"
 
 namespace tw {
@@ -15,7 +15,7 @@ bool IsHexDigit(char c) {
 RegisterCommand TwoBytes(RegisterFraming framing, std::string name, std::uint8_t first,
                          std::uint8_t second) {
   if (framing == RegisterFraming::AsciiText) {
-    return {std::move(name), TextData(HexText::Byte(first) + HexText::Byte(second))};
+    return {std::move(name), TextData(HexByteText(first) + HexByteText(second))};
   }
   const std::array<std::uint8_t, 2> bytes = {first, second};
   return {std::move(name), CountedData(bytes)};
@@ -32,7 +32,7 @@ RegisterCommand RegisterCommands::Read(RegisterFraming framing, std::uint8_t add
   const std::array<std::uint8_t, 1> bytes = {address};
   switch (framing) {
     case RegisterFraming::AsciiText:
-      return {"read register", TextData(HexText::Byte(address))};
+      return {"read register", TextData(HexByteText(address))};
     case RegisterFraming::BinaryCounted:
       return {"read register", CountedData(bytes)};
     case RegisterFraming::Pcsc:
@@ -63,7 +63,7 @@ std::optional<std::uint8_t> RegisterCommands::ReadValue(RegisterFraming framing,
     case RegisterFraming::AsciiText: {
       const std::string_view text = TextOf(answer);
       if (text.size() != 2 || !IsHexDigit(text[0]) || !IsHexDigit(text[1])) return std::nullopt;
-      return HexText::ByteValue(text);
+      return HexByteValue(text);
     }
     case RegisterFraming::BinaryCounted: {
       const auto bytes = CountedOf(answer);

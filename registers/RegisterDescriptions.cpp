@@ -1,6 +1,6 @@
 #include "RegisterDescriptions.h"
 
-#include "HexText.h"
+#include "session/TextValue.h"
 
 namespace tw {
 namespace {
@@ -181,7 +181,7 @@ std::string_view RegisterDescriptions::Find(int familyCode, std::string_view lab
 std::string RegisterDescriptions::WithDefault(std::string_view text, std::uint8_t defaultValue) {
   std::string shown(text);
   shown += " Default value is ";
-  shown += HexText::Byte(defaultValue);
+  shown += HexByteText(defaultValue);
   shown += "h.";
   return shown;
 }

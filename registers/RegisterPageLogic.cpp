@@ -4,7 +4,7 @@
 
 #include "EditRegisterLogic.h"
 #include "HexInputRule.h"
-#include "HexText.h"
+#include "session/TextValue.h"
 #include "RegisterDescriptions.h"
 
 namespace tw {
@@ -240,7 +240,7 @@ void RegisterPageLogic::OnProtocolTabChanged(int tab) {
 void RegisterPageLogic::OnRegisterEditChanged(int slot, std::string_view text) {
   if (!SlotEnabled(slot)) return;
   At(slotText_, slot) = EditText(text);
-  At(At(values_.registers, shownRegisterTab_), slot) = HexText::ByteValue(At(slotText_, slot));
+  At(At(values_.registers, shownRegisterTab_), slot) = HexByteValue(At(slotText_, slot));
   // An unknown register becomes known once the user gives it digits; an empty edit says nothing.
   if (!At(slotText_, slot).empty()) At(At(unknown_.registers, shownRegisterTab_), slot) = false;
   RefreshDerived();
@@ -271,7 +271,7 @@ void RegisterPageLogic::OnBitClicked(int bit, bool checked) {
   for (int n = 0; n < kProtocolBits; ++n) {
     if (At(bitChecked_, n)) sum |= 1u << n;
   }
-  OnProtocolEditChanged(HexText::Byte(static_cast<std::uint8_t>(sum)));
+  OnProtocolEditChanged(HexByteText(static_cast<std::uint8_t>(sum)));
 }
 
 void RegisterPageLogic::OnBitFocus(int bit) {
@@ -285,7 +285,7 @@ void RegisterPageLogic::OnBitFocusLost(int /*bit*/) { focusedIndex_ = -1; }
 void RegisterPageLogic::OnProtocolEditChanged(std::string_view text) {
   if (!protocolEnabled_) return;
   protocolText_ = EditText(text);
-  At(values_.protocol, shownProtocolTab_) = HexText::ByteValue(protocolText_);
+  At(values_.protocol, shownProtocolTab_) = HexByteValue(protocolText_);
   if (!protocolText_.empty()) At(unknown_.protocol, shownProtocolTab_) = false;
   RefreshDerived();
   MarkChanged();
@@ -301,7 +301,7 @@ void RegisterPageLogic::OnProtocolEditFocusLost() {
 void RegisterPageLogic::OnOperationModeEditChanged(std::string_view text) {
   if (!operationModeEnabled_) return;
   operationModeText_ = EditText(text);
-  values_.operationMode[0] = HexText::ByteValue(operationModeText_);
+  values_.operationMode[0] = HexByteValue(operationModeText_);
   if (!operationModeText_.empty()) unknown_.operationMode[0] = false;
   RefreshDerived();
   MarkChanged();
@@ -319,7 +319,7 @@ void RegisterPageLogic::OnProtocolRadio(bool binary) {
   std::uint8_t& prot1 = values_.protocol[0];
   prot1 = static_cast<std::uint8_t>(binary ? (prot1 | kProtocolBit) : (prot1 & ~kProtocolBit));
   if (shownProtocolTab_ == 0 && protocolEnabled_) {
-    OnProtocolEditChanged(HexText::Byte(prot1));
+    OnProtocolEditChanged(HexByteText(prot1));
     return;
   }
   RefreshDerived();
@@ -333,7 +333,7 @@ void RegisterPageLogic::OnSliderMoved(int position) {
   At(values_.registers[0], kBaudSlot) = static_cast<std::uint8_t>(position);
   At(unknown_.registers[0], kBaudSlot) = false;
   if (shownRegisterTab_ == 0 && SlotEnabled(kBaudSlot)) {
-    OnRegisterEditChanged(kBaudSlot, HexText::Byte(static_cast<std::uint8_t>(position)));
+    OnRegisterEditChanged(kBaudSlot, HexByteText(static_cast<std::uint8_t>(position)));
     return;
   }
   MarkChanged();
@@ -347,7 +347,7 @@ void RegisterPageLogic::OnCardTypeSelectionChanged(const std::vector<bool>& sele
     std::uint8_t& prot1 = values_.protocol[0];
     prot1 = static_cast<std::uint8_t>((prot1 & ~mask) | (entries[static_cast<std::size_t>(caret)].bit & mask));
     if (shownProtocolTab_ == 0 && protocolEnabled_) {
-      OnProtocolEditChanged(HexText::Byte(prot1));
+      OnProtocolEditChanged(HexByteText(prot1));
       return;
     }
     RefreshDerived();
@@ -358,7 +358,7 @@ void RegisterPageLogic::OnCardTypeSelectionChanged(const std::vector<bool>& sele
   for (std::size_t i = 0; i < entries.size() && i < selected.size(); ++i) {
     mode = selected[i] ? (mode | entries[i].bit) : (mode & ~unsigned{entries[i].bit});
   }
-  OnOperationModeEditChanged(HexText::Byte(static_cast<std::uint8_t>(mode)));
+  OnOperationModeEditChanged(HexByteText(static_cast<std::uint8_t>(mode)));
 }
 
 // ---- RegisterEditTarget ---------------------------------------------------------------------
@@ -471,7 +471,7 @@ void RegisterPageLogic::Show() {
     const RegisterInfo* info = active ? layout_->Plain(shownRegisterTab_, slot) : nullptr;
     At(slotLabel_, slot) = info ? std::string(info->label) : "Register";
     At(slotText_, slot) = info && !At(At(unknown_.registers, shownRegisterTab_), slot)
-                              ? HexText::Byte(At(At(values_.registers, shownRegisterTab_), slot))
+                              ? HexByteText(At(At(values_.registers, shownRegisterTab_), slot))
                               : "";
     At(slotEnabled_, slot) = info != nullptr;
   }
@@ -484,12 +484,12 @@ void RegisterPageLogic::Show() {
   }
   protocolEnabled_ = protocol != nullptr;
   protocolText_ = protocol && !ShownProtocolUnknown()
-                      ? HexText::Byte(At(values_.protocol, shownProtocolTab_))
+                      ? HexByteText(At(values_.protocol, shownProtocolTab_))
                       : "";
 
   const bool hasMode = active && layout_->OperationMode();
   operationModeEnabled_ = hasMode;
-  operationModeText_ = hasMode && !OperationModeUnknown() ? HexText::Byte(values_.operationMode[0]) : "";
+  operationModeText_ = hasMode && !OperationModeUnknown() ? HexByteText(values_.operationMode[0]) : "";
 
   cardTypes_.clear();
   for (const CardType& entry : layout_->CardTypes()) {

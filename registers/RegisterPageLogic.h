@@ -23,6 +23,7 @@
 #include "RegisterReaderState.h"
 #include "RegisterSettingsSection.h"
 #include "RegisterValues.h"
+#include "session/HighBaudQuestion.h"
 
 namespace tw {
 
@@ -30,11 +31,6 @@ class EditRegisterLogic;
 
 class RegisterPageLogic : public RegisterEditTarget {
  public:
-  static constexpr std::string_view kHighBaudCaption = "High Baud Rates for USB reader devices";
-  static constexpr std::string_view kHighBaudQuestion =
-      "Attention: Only USB reader devices supporting higher baud rates!\n"
-      "You are not able to communicate with serial reader devices any more!\n\n"
-      "Do you really want to update the register settings?";
   static constexpr std::string_view kOperationModeToolTip =
       "Defines the card type support on power up of the reader.";
   // How the page names the registers that have no label of their own.
@@ -80,7 +76,7 @@ class RegisterPageLogic : public RegisterEditTarget {
   const RegisterMarks& Unknown() const { return unknown_; }
 
   // Apply Settings asks the high-baud question first when this is true; "No" cancels.
-  bool AsksHighBaudQuestion() const { return baud_ > 115200; }
+  bool AsksHighBaudQuestion() const { return AsksHighBaudRateQuestion(baud_); }
   // The writes Apply Settings sends, in order: plain, protocol, operation-mode registers;
   // none while a register is unknown.
   std::vector<RegisterCommand> WriteCommands() const;

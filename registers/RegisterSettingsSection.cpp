@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "HexText.h"
+#include "session/TextValue.h"
+#include "readerlib/AsciiCase.h"
 
 namespace tw {
 namespace {
@@ -34,15 +35,6 @@ std::vector<Keyed<T>> Keys(RegisterArrays<T>& arrays) {
   return keys;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<SettingsPair> RegisterSettingsSection::Store(const RegisterValues& values,
@@ -53,7 +45,7 @@ std::vector<SettingsPair> RegisterSettingsSection::Store(const RegisterValues& v
   const std::vector<Keyed<bool>> left = Keys(marks);
   std::vector<SettingsPair> pairs;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (!*left[i].value) pairs.emplace_back(keys[i].key, HexText::Byte(*keys[i].value));
+    if (!*left[i].value) pairs.emplace_back(keys[i].key, HexByteText(*keys[i].value));
   }
   return pairs;
 }
@@ -66,8 +58,8 @@ bool RegisterSettingsSection::Load(std::span<const SettingsPair> pairs, Register
   bool matched = false;
   for (const SettingsPair& pair : pairs) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (EqualNoCase(pair.first, keys[i].key)) {
-        *keys[i].value = HexText::ByteValue(pair.second);
+      if (EqualsIgnoreCase(pair.first, keys[i].key)) {
+        *keys[i].value = HexByteValue(pair.second);
         *marks[i].value = true;
         matched = true;
         break;

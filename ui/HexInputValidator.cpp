@@ -3,6 +3,7 @@
 #include <string>
 
 #include "HexInputRule.h"
+#include "QtText.h"
 
 HexInputValidator::HexInputValidator(QObject* parent) : QValidator(parent) {}
 
@@ -16,7 +17,7 @@ QValidator::State HexInputValidator::validate(QString& input, int& pos) const {
   }
   const tw::HexInputResult result = tw::HexInputRule::Filter(text, pos);
   if (result.changed) {
-    input = QString::fromLatin1(result.text.data(), static_cast<qsizetype>(result.text.size()));
+    input = tw::FromLatin1View(result.text);
     pos = result.caret;
   }
   return Acceptable;

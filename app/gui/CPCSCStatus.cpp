@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "CTagwrightApp.h"
+#include "QtText.h"
 
 CPCSCStatus::CPCSCStatus(CTagwrightApp& app, QWidget* mainWindow)
     : ToolWindow(QStringLiteral("PC/SC State"), mainWindow), app_(app) {
@@ -14,8 +15,7 @@ CPCSCStatus::CPCSCStatus(CTagwrightApp& app, QWidget* mainWindow)
   layout->setHorizontalSpacing(8);
   layout->setVerticalSpacing(4);
   layout->addWidget(new QLabel(QStringLiteral("Status:"), this), 0, 0);
-  status_ = new QLabel(QString::fromUtf8(tw::kPcscStatusNone.data(), tw::kPcscStatusNone.size()),
-                       this);
+  status_ = new QLabel(tw::FromUtf8View(tw::kPcscStatusNone), this);
   status_->setObjectName(QStringLiteral("pcscStatusText"));
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(status_, 0, 1);

@@ -8,6 +8,7 @@
 
 #include "ConnectionMessages.h"
 #include "MessageBoxes.h"
+#include "QtText.h"
 
 CSelectStationID::CSelectStationID(std::span<const std::uint8_t> stationIds, QWidget* parent)
     : QDialog(parent), choice_(stationIds) {
@@ -22,7 +23,7 @@ CSelectStationID::CSelectStationID(std::span<const std::uint8_t> stationIds, QWi
   connect(list_, &QComboBox::currentIndexChanged, this, [this](int index) { choice_.Select(index); });
 
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(FromUtf8View(tw::kSelectStationLabel), this));
+  row->addWidget(new QLabel(tw::FromUtf8View(tw::kSelectStationLabel), this));
   row->addWidget(list_, 1);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -31,7 +32,7 @@ CSelectStationID::CSelectStationID(std::span<const std::uint8_t> stationIds, QWi
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(10);
-  layout->addWidget(new QLabel(FromUtf8View(tw::kSelectStationText), this));
+  layout->addWidget(new QLabel(tw::FromUtf8View(tw::kSelectStationText), this));
   layout->addLayout(row);
   layout->addWidget(buttons);
   setFixedSize(sizeHint());

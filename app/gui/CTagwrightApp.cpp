@@ -22,6 +22,7 @@
 #include "WindowSnapGroup.h"
 #include "sim/PtySimulator.h"
 
+#include "QtText.h"
 namespace {
 
 tw::ScreenRect ToScreen(const QRect& r) {
@@ -194,7 +195,7 @@ std::uint8_t CTagwrightApp::ChooseStationId(std::span<const std::uint8_t> ids) {
 }
 
 void CTagwrightApp::ShowReaderIdentity(std::string_view versionText, std::string_view deviceId) {
-  if (View() != nullptr) View()->SetReaderIdentity(FromUtf8View(versionText), FromUtf8View(deviceId));
+  if (View() != nullptr) View()->SetReaderIdentity(tw::FromUtf8View(versionText), tw::FromUtf8View(deviceId));
 }
 
 void CTagwrightApp::ShowPage(tw::PageId page) {

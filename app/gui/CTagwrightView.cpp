@@ -14,15 +14,12 @@
 #include "CPropertySheetExt.h"
 #include "CTagwrightApp.h"
 #include "CViewPage.h"
-#include "ConnectionMessages.h"
 #include "PageViews.h"
 #include "readerlib/ReaderApi.h"
+#include "session/HighBaudQuestion.h"
+#include "QtText.h"
 
 namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* ValueLabel(const QString& objectName, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -116,7 +113,7 @@ void CTagwrightView::ApplySettings() {
   if (page == nullptr || !page->ReadyToApplySettings()) return;
   if (tw::AsksHighBaudRateQuestion(app_.Baud())) {
     const auto answer = QMessageBox::question(
-        window(), FromView(tw::kHighBaudRateCaption), FromView(tw::kHighBaudRateQuestion),
+        window(), tw::FromUtf8View(tw::kHighBaudRateCaption), tw::FromUtf8View(tw::kHighBaudRateQuestion),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
   }

@@ -3,18 +3,15 @@
 #include <QMessageBox>
 
 #include "ConnectionMessages.h"
-
-QString FromUtf8View(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+#include "QtText.h"
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, FromUtf8View(tw::kErrorTitle), text, QMessageBox::Ok,
+  QMessageBox box(QMessageBox::Critical, tw::FromUtf8View(tw::kErrorTitle), text, QMessageBox::Ok,
                   parent);
   box.setObjectName(QStringLiteral("errorBox"));
   box.exec();
 }
 
 void ShowErrorBox(QWidget* parent, std::string_view text) {
-  ShowErrorBox(parent, FromUtf8View(text));
+  ShowErrorBox(parent, tw::FromUtf8View(text));
 }

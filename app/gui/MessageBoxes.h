@@ -9,5 +9,3 @@ class QWidget;
 // Error icon, title "Error", an OK button.
 void ShowErrorBox(QWidget* parent, const QString& text);
 void ShowErrorBox(QWidget* parent, std::string_view text);
-
-QString FromUtf8View(std::string_view text);

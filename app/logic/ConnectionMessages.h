@@ -1,7 +1,6 @@
 // Fixed texts of the connection commands, shown exactly as written here.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 namespace tw {
@@ -14,14 +13,5 @@ inline constexpr std::string_view kCannotOpenReader = "Can not open reader!";
 inline constexpr std::string_view kSelectStationText =
     "More than one reader detected on the communication device.";
 inline constexpr std::string_view kSelectStationLabel = "Select the station ID:";
-
-// Asked before registers with a rate above 115200 are written; "No" is the default answer.
-inline constexpr std::string_view kHighBaudRateCaption = "High Baud Rates for USB reader devices";
-inline constexpr std::string_view kHighBaudRateQuestion =
-    "Attention: Only USB reader devices supporting higher baud rates!\n"
-    "You are not able to communicate with serial reader devices any more!\n\n"
-    "Do you really want to update the register settings?";
-
-constexpr bool AsksHighBaudRateQuestion(std::int32_t baudRate) { return baudRate > 115200; }
 
 }  // namespace tw

@@ -1,4 +1,5 @@
 #include "CViewPage.h"
+#include "QtText.h"
 
 #include <QTabWidget>
 
@@ -10,8 +11,7 @@ CViewPage::CViewPage(tw::PageContext& context, tw::PageId id, QWidget* parent)
 CViewPage::~CViewPage() = default;
 
 QString CViewPage::Caption() const {
-  const std::string_view caption = tw::InfoOf(id_).caption;
-  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  return tw::FromUtf8View(tw::InfoOf(id_).caption);
 }
 
 bool CViewPage::IsShown() const {

@@ -2,43 +2,21 @@
 #include <reader.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string_view>
 
+#include "readerlib/AsciiCase.h"
 #include "readerlib/Pcsc.h"
 
 namespace tw {
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto a = static_cast<unsigned char>(text[i]);
-    const auto b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int DeviceTypeOf(std::string_view deviceName) {
-  if (deviceName.starts_with("/dev/") || StartsWithNoCase(deviceName, "com")) return kDeviceSerial;
-  if (StartsWithNoCase(deviceName, "Kro RFID to PC/SC")) return kDeviceMakerPcsc;
+  if (deviceName.starts_with("/dev/") || StartsWithIgnoreCase(deviceName, "com")) return kDeviceSerial;
+  if (StartsWithIgnoreCase(deviceName, "Kro RFID to PC/SC")) return kDeviceMakerPcsc;
   return kDeviceOtherPcsc;
 }
 
 unsigned long PcscControlCodeOf(unsigned function) {
   return static_cast<unsigned long>(SCARD_CTL_CODE(function));
-}
-
-int PcscFamilyCode(std::string_view versionText) {
-  if (StartsWithNoCase(versionText, "Zwyn 2.0")) return 4;
-  if (StartsWithNoCase(versionText, "Zwyn 2.1")) return 7;
-  if (StartsWithNoCase(versionText, "Zwyn 2.2")) return 9;
-  if (StartsWithNoCase(versionText, "Zwyn 2")) return 10;
-  return 0;
 }
 
 std::string PcscVersionText(std::span<const std::uint8_t> answer) {

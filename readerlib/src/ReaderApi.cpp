@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "readerlib/AsciiCase.h"
 #include "FrameBuilder.h"
 #include "ReaderImpl.h"
 #include "ReaderPortImpl.h"
@@ -30,13 +31,6 @@ constexpr std::array<ScanRate, 7> kScanTable = {{
 constexpr std::array<std::uint8_t, 6> kStationQueryFrame = {0x02, 0xFF, 0x01, 'g', 0x99, 0x03};
 constexpr std::array<std::uint8_t, 7> kUserPortProbeFrame = {0x02, 0xFF, 0x02, 'p', 'r', 0xFF, 0x03};
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 // "/dev/..." paths are used as given; "comN" (any case) means /dev/ttyS(N-1).
 struct PortAddress {
   std::string name;
@@ -44,7 +38,7 @@ struct PortAddress {
 };
 std::optional<PortAddress> ResolvePortName(std::string_view name) {
   if (name.starts_with("/dev/") && name.size() > 5) return PortAddress{std::string(name), std::string(name)};
-  const std::string lower = Lower(name);
+  const std::string lower = AsciiLowerText(name);
   if (!lower.starts_with("com")) return std::nullopt;
   int number = 0;
   const char* first = lower.data() + 3;

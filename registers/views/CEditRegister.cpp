@@ -15,6 +15,7 @@
 #include "CTagwrightApp.h"
 #include "CTagwrightView.h"
 #include "CViewRegister.h"
+#include "QtText.h"
 #include "HexLineEdit.h"
 #include "RegisterDescriptions.h"
 
@@ -33,7 +34,7 @@ int LongestDescriptionHeight(const QLabel* label) {
   const QFontMetrics metrics = label->fontMetrics();
   int height = 0;
   for (const tw::DescriptionRow& row : tw::RegisterDescriptions::All()) {
-    const QString text = FromView(tw::RegisterDescriptions::WithDefault(row.text, 0xFF));
+    const QString text = tw::FromUtf8View(tw::RegisterDescriptions::WithDefault(row.text, 0xFF));
     const QRect bounds = metrics.boundingRect(QRect(0, 0, kDescriptionWidth, 10000),
                                               Qt::AlignLeft | Qt::TextWordWrap, text);
     height = std::max(height, bounds.height());
@@ -175,8 +176,8 @@ void CEditRegister::ConnectControls() {
 void CEditRegister::Redraw() {
   if (redrawing_) return;
   redrawing_ = true;
-  title_->setText(FromView(logic_.Title()));
-  description_->setText(FromView(logic_.Description()));
+  title_->setText(tw::FromUtf8View(logic_.Title()));
+  description_->setText(tw::FromUtf8View(logic_.Description()));
   const QString hex = QString::fromStdString(logic_.HexValueText());
   // Setting the same text again would move the caret of the box being typed in.
   if (hex_->text() != hex) hex_->setText(hex);

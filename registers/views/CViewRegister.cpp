@@ -23,6 +23,7 @@
 #include "ReaderRegisterConnection.h"
 #include "session/SettingsSection.h"
 #include "session/SettingsWriter.h"
+#include "QtText.h"
 #include "session/TerminalPause.h"
 
 namespace {
@@ -221,7 +222,7 @@ QWidget* CViewRegister::BuildRegisterPanel() {
 }
 
 QWidget* CViewRegister::BuildOperationModeGroup() {
-  const QString tip = FromView(tw::RegisterPageLogic::kOperationModeToolTip);
+  const QString tip = tw::FromUtf8View(tw::RegisterPageLogic::kOperationModeToolTip);
   auto* group = new QGroupBox(QStringLiteral("&Operation Mode"), this);
   operationModeEdit_ = new HexLineEdit(kHexDigits, 0, group);
   operationModeEdit_->setObjectName(QStringLiteral("operationModeEdit"));
@@ -468,7 +469,7 @@ void CViewRegister::ShowLogic() {
   protocolEdit_->setEnabled(logic_.ProtocolEditEnabled());
   SetTextIfDifferent(operationModeEdit_, logic_.OperationModeText());
   ShowUnknown(operationModeEdit_, logic_.OperationModeUnknown(),
-              FromView(tw::RegisterPageLogic::kOperationModeToolTip));
+              tw::FromUtf8View(tw::RegisterPageLogic::kOperationModeToolTip));
   operationModeEdit_->setEnabled(logic_.OperationModeEnabled());
   ShowCardTypes();
 

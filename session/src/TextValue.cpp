@@ -53,4 +53,9 @@ std::uint8_t HexByteValue(std::string_view text) {
   return static_cast<std::uint8_t>(HexValue(text) & 0xFFu);
 }
 
+std::string HexByteText(std::uint8_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[value >> 4], kDigits[value & 0x0F]};
+}
+
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "readerlib/AsciiCase.h"
 #include "readerlib/ReaderApi.h"
 #include "terminal/CommandNames.h"
 #include "terminal/MacroFile.h"
@@ -14,19 +15,6 @@
 
 namespace tw {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-bool LessNoCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
-  });
-}
 
 std::string Milliseconds(double ms) {
   char text[48];
@@ -98,7 +86,7 @@ void TerminalLogic::Refresh() {
   } else if (remembered == kApduLine) {
     remembered.clear();
   }
-  std::stable_sort(list.begin(), list.end(), LessNoCase);
+  std::stable_sort(list.begin(), list.end(), LessIgnoreCase);
 
   commandList_ = std::move(list);
   enabling_ = enabling;
@@ -144,7 +132,7 @@ void TerminalLogic::ChooseHistory(std::size_t index) {
 }
 
 void TerminalLogic::AddHistory(const std::string& line) {
-  std::erase_if(history_, [&line](const std::string& entry) { return EqualsNoCase(entry, line); });
+  std::erase_if(history_, [&line](const std::string& entry) { return EqualsIgnoreCase(entry, line); });
   history_.insert(history_.begin(), line);
   historySelection_ = 0;
   Changed();
@@ -389,7 +377,7 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
   std::vector<std::uint8_t> data = line.dataBytes;
   if (!line.binary) data.assign(line.dataText.begin(), line.dataText.end());
 
-  const long result = EqualsNoCase(line.command, "APDU")
+  const long result = EqualsIgnoreCase(line.command, "APDU")
                           ? connection_.PcscTransmit(data, answer, length)
                           : connection_.PcscControl(line.command, data, answer, length);
   const double elapsed = std::chrono::duration<double, std::milli>(clock_.Now() - start).count();

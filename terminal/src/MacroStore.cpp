@@ -45,17 +45,17 @@ MacroStore::MacroStore(const MacroTable& terminalTable) {
 
 std::vector<std::string> MacroStore::Folders() const {
   std::vector<std::string> folders = folders_;
-  std::sort(folders.begin(), folders.end(), text::LessNoCase);
+  std::sort(folders.begin(), folders.end(), text::LessIgnoreCaseThenBytes);
   return folders;
 }
 
 std::vector<std::string> MacroStore::MacroKeys(std::string_view folder) const {
   std::vector<std::string> keys;
   for (const auto& entry : table_) {
-    if (text::EqualsNoCase(FolderOf(entry.first), folder)) keys.push_back(entry.first);
+    if (EqualsIgnoreCase(FolderOf(entry.first), folder)) keys.push_back(entry.first);
   }
   std::sort(keys.begin(), keys.end(),
-            [](const std::string& a, const std::string& b) { return text::LessNoCase(NameOf(a), NameOf(b)); });
+            [](const std::string& a, const std::string& b) { return text::LessIgnoreCaseThenBytes(NameOf(a), NameOf(b)); });
   return keys;
 }
 
@@ -126,7 +126,7 @@ MacroEdit MacroStore::RenameFolder(std::string_view folder, std::string_view new
   if (newName.empty()) return Refused(kNewFolderNameEmpty);
   if (!IsValidMacroName(newName)) return Refused(kNameCharactersRefused);
   for (std::size_t other = 0; other < folders_.size(); ++other) {
-    if (other != *index && text::EqualsNoCase(folders_[other], newName)) return Refused(kFolderExists);
+    if (other != *index && EqualsIgnoreCase(folders_[other], newName)) return Refused(kFolderExists);
   }
 
   // Keys that differ only in the case of their folder would meet under the new name.
@@ -156,7 +156,7 @@ MacroEdit MacroStore::MoveMacro(std::string_view key, std::string_view targetFol
   const std::optional<std::size_t> target = FindFolder(targetFolder);
   if (lines == nullptr || !target) return Refused({});
   const std::string& folder = folders_[*target];
-  if (text::EqualsNoCase(FolderOf(key), folder) || FolderHasMacro(folder, NameOf(key))) return Refused({});
+  if (EqualsIgnoreCase(FolderOf(key), folder) || FolderHasMacro(folder, NameOf(key))) return Refused({});
 
   std::string newKey = folder + ":" + std::string(NameOf(key));
   std::vector<std::string> moved = std::move(*lines);
@@ -215,14 +215,14 @@ MacroEdit MacroStore::MoveCommandDown(std::string_view key, int row) {
 
 std::optional<std::size_t> MacroStore::FindFolder(std::string_view name) const {
   for (std::size_t i = 0; i < folders_.size(); ++i) {
-    if (text::EqualsNoCase(folders_[i], name)) return i;
+    if (EqualsIgnoreCase(folders_[i], name)) return i;
   }
   return std::nullopt;
 }
 
 bool MacroStore::FolderHasMacro(std::string_view folder, std::string_view name) const {
   return std::any_of(table_.begin(), table_.end(), [&](const auto& entry) {
-    return NameOf(entry.first) == name && text::EqualsNoCase(FolderOf(entry.first), folder);
+    return NameOf(entry.first) == name && EqualsIgnoreCase(FolderOf(entry.first), folder);
   });
 }
 

@@ -29,7 +29,7 @@ std::uint32_t LeadingMilliseconds(std::string_view digits) {
 
 SystemCommand ParseSystemCommand(std::string_view line) {
   const std::string_view typed = text::Trim(line, kWhitespace);
-  const std::string lower = text::ToLowerAscii(typed);
+  const std::string lower = AsciiLowerText(typed);
   const auto argumentAfter = [typed](std::size_t keywordLength) {
     return std::string(text::Trim(typed.substr(keywordLength), kWhitespace));
   };

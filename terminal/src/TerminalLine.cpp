@@ -16,7 +16,7 @@ void ReplaceCarriageReturnTokens(std::string& data, std::string_view replacement
   result.reserve(data.size());
   std::size_t i = 0;
   while (i < data.size()) {
-    if (data.size() - i >= 4 && text::EqualsNoCase(std::string_view(data).substr(i, 4), "<cr>")) {
+    if (data.size() - i >= 4 && EqualsIgnoreCase(std::string_view(data).substr(i, 4), "<cr>")) {
       result += replacement;
       i += 4;
     } else {
@@ -33,7 +33,7 @@ bool ParsedLine::IsSystemCommand() const { return text::StartsWith(command, "::"
 bool ParsedLine::HasNoData() const { return binary ? dataBytes.empty() : dataText.empty(); }
 
 bool ParsedLine::IsReset() const {
-  return (text::EqualsNoCase(command, "x") || text::EqualsNoCase(command, "reset")) && HasNoData();
+  return (EqualsIgnoreCase(command, "x") || EqualsIgnoreCase(command, "reset")) && HasNoData();
 }
 
 bool ParsedLine::FitsDataBuffer() const {
@@ -107,7 +107,7 @@ ParsedLine PrepareLine(std::string_view line, const LineOptions& options) {
 std::optional<std::string> CompleteCommandName(std::string_view chosen) {
   const bool takesData =
       std::any_of(kCommandNamesTakingData.begin(), kCommandNamesTakingData.end(),
-                  [chosen](std::string_view name) { return text::EqualsNoCase(name, chosen); });
+                  [chosen](std::string_view name) { return EqualsIgnoreCase(name, chosen); });
   if (!takesData) return std::nullopt;
   return std::string(chosen) + ":";
 }

@@ -7,29 +7,15 @@
 #include <string_view>
 #include <utility>
 
+#include "readerlib/AsciiCase.h"
+
 namespace tw::text {
 
-constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline std::string ToLowerAscii(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
-  return lower;
-}
-
-inline bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-// Case-insensitive order; texts that differ only in case are ordered by their bytes so that the
-// order is total.
-inline bool LessNoCase(std::string_view a, std::string_view b) {
-  const auto byLower = [](char x, char y) {
-    return static_cast<unsigned char>(LowerAscii(x)) < static_cast<unsigned char>(LowerAscii(y));
-  };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byLower)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byLower)) return false;
+// A total order for sorting: case-insensitive first, then by bytes, so that names differing only
+// in case still sort the same way every time.
+inline bool LessIgnoreCaseThenBytes(std::string_view a, std::string_view b) {
+  if (LessIgnoreCase(a, b)) return true;
+  if (LessIgnoreCase(b, a)) return false;
   return a < b;
 }
 

@@ -17,13 +17,9 @@
 
 #include "MacroIcons.h"
 #include "terminal/MacroEditRules.h"
+#include "QtText.h"
 
 namespace {
-
-// Macro names and commands are 8-bit text, like the macro file.
-QString FromLatin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
 
@@ -97,7 +93,7 @@ void CMacroDefinitions::BuildWidgets() {
   const MacroIcons::SystemCommand pictures[] = {MacroIcons::SystemCommand::ClearView, MacroIcons::SystemCommand::LogView,
                                                 MacroIcons::SystemCommand::Message, MacroIcons::SystemCommand::Sleep};
   for (std::size_t i = 0; i < tw::kSystemCommandTemplates.size(); ++i) {
-    systemCommands_->addItem(MacroIcons::Of(pictures[i]), FromLatin1(tw::kSystemCommandTemplates[i]));
+    systemCommands_->addItem(MacroIcons::Of(pictures[i]), tw::FromLatin1View(tw::kSystemCommandTemplates[i]));
   }
   systemCommands_->setPlaceholderText(QStringLiteral("System command"));
   systemCommands_->setCurrentIndex(-1);
@@ -167,7 +163,7 @@ void CMacroDefinitions::BuildWidgets() {
 // ---- the tree and the list ----------------------------------------------------------------
 
 QTreeWidgetItem* CMacroDefinitions::FolderItem(std::string_view folder) const {
-  const QString wanted = FolderKey(FromLatin1(folder));
+  const QString wanted = FolderKey(tw::FromLatin1View(folder));
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = tree_->topLevelItem(i);
     if (FolderKey(item->data(0, MacroTree::kNameRole).toString()) == wanted) return item;
@@ -176,7 +172,7 @@ QTreeWidgetItem* CMacroDefinitions::FolderItem(std::string_view folder) const {
 }
 
 QTreeWidgetItem* CMacroDefinitions::MacroItem(std::string_view key) const {
-  const QString wanted = FromLatin1(key);
+  const QString wanted = tw::FromLatin1View(key);
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* folder = tree_->topLevelItem(i);
     for (int j = 0; j < folder->childCount(); ++j) {
@@ -195,24 +191,24 @@ void CMacroDefinitions::Rebuild(const Selection& select, int commandRow) {
       QTreeWidgetItem* item = tree_->topLevelItem(i);
       if (item->isExpanded()) expanded.insert(FolderKey(item->text(0)));
     }
-    if (select.kind == kMacro) expanded.insert(FolderKey(FromLatin1(tw::MacroStore::FolderOf(select.name))));
+    if (select.kind == kMacro) expanded.insert(FolderKey(tw::FromLatin1View(tw::MacroStore::FolderOf(select.name))));
 
     tree_->clear();
     for (const std::string& folder : store_.Folders()) {
-      auto* folderItem = new QTreeWidgetItem(tree_, QStringList(FromLatin1(folder)));
+      auto* folderItem = new QTreeWidgetItem(tree_, QStringList(tw::FromLatin1View(folder)));
       folderItem->setData(0, MacroTree::kKindRole, kFolder);
-      folderItem->setData(0, MacroTree::kNameRole, FromLatin1(folder));
+      folderItem->setData(0, MacroTree::kNameRole, tw::FromLatin1View(folder));
       folderItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
       for (const std::string& key : store_.MacroKeys(folder)) {
-        auto* macroItem = new QTreeWidgetItem(folderItem, QStringList(FromLatin1(tw::MacroStore::NameOf(key))));
+        auto* macroItem = new QTreeWidgetItem(folderItem, QStringList(tw::FromLatin1View(tw::MacroStore::NameOf(key))));
         macroItem->setData(0, MacroTree::kKindRole, kMacro);
-        macroItem->setData(0, MacroTree::kNameRole, FromLatin1(key));
+        macroItem->setData(0, MacroTree::kNameRole, tw::FromLatin1View(key));
         macroItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
                             Qt::ItemIsDropEnabled);
         macroItem->setIcon(0, MacroIcons::Of(store_.Commands(key).empty() ? MacroIcons::Tree::MacroWithoutCommands
                                                                           : MacroIcons::Tree::MacroWithCommands));
       }
-      folderItem->setExpanded(expanded.contains(FolderKey(FromLatin1(folder))));
+      folderItem->setExpanded(expanded.contains(FolderKey(tw::FromLatin1View(folder))));
     }
 
     QTreeWidgetItem* selected = nullptr;
@@ -256,7 +252,7 @@ void CMacroDefinitions::FillCommands(int row) {
     const std::string key = SelectedKey();
     if (!key.empty()) {
       for (const std::string& command : store_.Commands(key)) {
-        auto* item = new QListWidgetItem(FromLatin1(command), commands_);
+        auto* item = new QListWidgetItem(tw::FromLatin1View(command), commands_);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
       }
     }
@@ -325,7 +321,7 @@ bool CMacroDefinitions::Check(const tw::MacroEdit& edit) {
 }
 
 void CMacroDefinitions::ShowError(std::string_view title, std::string_view message) {
-  QMessageBox::critical(this, FromLatin1(title), FromLatin1(message));
+  QMessageBox::critical(this, tw::FromLatin1View(title), tw::FromLatin1View(message));
 }
 
 // ---- buttons ------------------------------------------------------------------------------
@@ -373,7 +369,7 @@ void CMacroDefinitions::DeleteFolder() {
     return;
   }
   const QMessageBox::StandardButton answer =
-      QMessageBox::question(this, FromLatin1(tw::kDeleteFolderTitle), FromLatin1(tw::kDeleteFolderQuestion),
+      QMessageBox::question(this, tw::FromLatin1View(tw::kDeleteFolderTitle), tw::FromLatin1View(tw::kDeleteFolderQuestion),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer == QMessageBox::Yes && Check(store_.DeleteFolder(selection.name))) {
     const std::vector<std::string> folders = store_.Folders();
@@ -425,7 +421,7 @@ void CMacroDefinitions::MoveDown() {
 void CMacroDefinitions::NameEdited(const QString& text) {
   const tw::InputCheck check = tw::CheckNameInput(ToLatin1(text));
   if (!check.refused) return;
-  nameEdit_->setText(FromLatin1(check.text));
+  nameEdit_->setText(tw::FromLatin1View(check.text));
   nameEdit_->setCursorPosition(static_cast<int>(nameEdit_->text().size()));
   ShowError(tw::kInputErrorTitle, tw::kNameCharactersRefused);
 }
@@ -433,16 +429,16 @@ void CMacroDefinitions::NameEdited(const QString& text) {
 void CMacroDefinitions::CommandEdited(const QString& text) {
   const tw::InputCheck check = tw::CheckCommandInput(ToLatin1(text));
   if (check.refused) {
-    commandEdit_->setText(FromLatin1(check.text));
+    commandEdit_->setText(tw::FromLatin1View(check.text));
     commandEdit_->setCursorPosition(static_cast<int>(commandEdit_->text().size()));
     ShowError(tw::kInputErrorTitle, tw::kCommandCharactersRefused);
   }
-  commandLabel_->setText(FromLatin1(tw::MacroCommandCountLabel(check.text)));
+  commandLabel_->setText(tw::FromLatin1View(tw::MacroCommandCountLabel(check.text)));
 }
 
 void CMacroDefinitions::SystemCommandChosen(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= tw::kSystemCommandTemplates.size()) return;
-  commandEdit_->setText(QStringLiteral("::") + FromLatin1(tw::kSystemCommandTemplates[static_cast<std::size_t>(index)]));
+  commandEdit_->setText(QStringLiteral("::") + tw::FromLatin1View(tw::kSystemCommandTemplates[static_cast<std::size_t>(index)]));
   CommandEdited(commandEdit_->text());
   commandEdit_->setFocus();
   commandEdit_->setCursorPosition(static_cast<int>(commandEdit_->text().size()));

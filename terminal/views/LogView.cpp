@@ -1,4 +1,5 @@
 #include "LogView.h"
+#include "QtText.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -54,7 +55,7 @@ void LogView::AppendRuns(std::span<const tw::LogRun> runs) {
       const std::size_t end = text.find('\n');
       const std::string_view piece = text.substr(0, end);
       if (!piece.empty()) {
-        cursor.insertText(QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())), format);
+        cursor.insertText(tw::FromLatin1View(piece), format);
       }
       if (end == std::string_view::npos) break;
       cursor.insertBlock();

@@ -21,13 +21,9 @@
 #include "LogView.h"
 #include "ReceiveLed.h"
 #include "terminal/SystemCommand.h"
+#include "QtText.h"
 
 namespace {
-
-// The command line carries 8-bit reader text, like the log.
-QString FromLatin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
 
@@ -91,7 +87,7 @@ void TerminalPanel::BuildWidgets() {
   speedLayout->setHorizontalSpacing(8);
   speedLayout->setVerticalSpacing(2);
   for (std::size_t i = 0; i < tw::kHighSpeedCaptions.size(); ++i) {
-    auto* radio = new QRadioButton(FromLatin1(tw::kHighSpeedCaptions[i]), speedGroup);
+    auto* radio = new QRadioButton(tw::FromLatin1View(tw::kHighSpeedCaptions[i]), speedGroup);
     radio->setObjectName(QStringLiteral("speed%1").arg(i));
     speeds_->addButton(radio, static_cast<int>(i));
     speedLayout->addWidget(radio, static_cast<int>(i / 2), static_cast<int>(i % 2));
@@ -245,7 +241,7 @@ void TerminalPanel::Sync() {
   logTiming_->setEnabled(enabling.logTiming);
   broadcast_->setEnabled(enabling.broadcast);
   loop_->setEnabled(enabling.loop);
-  send_->setText(FromLatin1(logic_.SendCaption()));
+  send_->setText(tw::FromLatin1View(logic_.SendCaption()));
 
   const tw::TerminalOptions& options = logic_.Options();
   const auto check = [](QCheckBox* box, bool on) {
@@ -270,12 +266,12 @@ void TerminalPanel::Sync() {
       shownCommands_ = logic_.CommandList();
       const int cursor = edit->cursorPosition();
       commandLine_->clear();
-      for (const std::string& name : shownCommands_) commandLine_->addItem(FromLatin1(name));
+      for (const std::string& name : shownCommands_) commandLine_->addItem(tw::FromLatin1View(name));
       commandLine_->setCurrentIndex(-1);
-      edit->setText(FromLatin1(logic_.CommandLine()));
+      edit->setText(tw::FromLatin1View(logic_.CommandLine()));
       edit->setCursorPosition(cursor);
     }
-    const QString text = FromLatin1(logic_.CommandLine());
+    const QString text = tw::FromLatin1View(logic_.CommandLine());
     if (edit->text() != text) {
       edit->setText(text);
       edit->setCursorPosition(static_cast<int>(text.size()));
@@ -286,11 +282,11 @@ void TerminalPanel::Sync() {
     if (logic_.History() != shownHistory_) {
       shownHistory_ = logic_.History();
       history_->clear();
-      for (const std::string& line : shownHistory_) history_->addItem(FromLatin1(line));
+      for (const std::string& line : shownHistory_) history_->addItem(tw::FromLatin1View(line));
     }
     history_->setCurrentIndex(logic_.HistorySelection());
   }
-  countLabel_->setText(FromLatin1(logic_.CountLabel()));
+  countLabel_->setText(tw::FromLatin1View(logic_.CountLabel()));
   led_->SetState(logic_.Led());
 }
 
@@ -312,7 +308,7 @@ void TerminalPanel::OpenMacroDefinitions() {
 }
 
 void TerminalPanel::ShowMacroMessage(std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, FromLatin1(tw::kMacroMessageTitle), FromLatin1(text), QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, tw::FromLatin1View(tw::kMacroMessageTitle), tw::FromLatin1View(text), QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("macroMessage"));
   box.exec();
 }

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ConnectionControls.h"
-#include "ConnectionMessages.h"
 #include "DeviceType.h"
 #include "FamilyCode.h"
 #include "ManualOpenChoice.h"
 #include "PcscIdentity.h"
+#include "session/HighBaudQuestion.h"
 
 namespace tw {
 namespace {
@@ -92,6 +92,8 @@ TEST(FamilyCodeTest, PcscVersionTextsIgnoreCase) {
       {"Zwyn 2.0", 4}, {"zwyn 2.0 PC/SC", 4}, {"ZWYN 2.1", 7}, {"Zwyn 2.2", 9},
       {"zWyN 2.7", 10}, {"Zwyn 2", 10},         {"Zwyn 1", 0},   {"Mifare 0.14", 0},
       {"Plenivox 1.0", 0}, {"Unknown", 0},      {"", 0},
+      {"zwyn 2.0 beta", 4}, {"ZWYN 2.2x", 9},    {"Zwyn 2.3", 10}, {"Zwyn 1.9", 0},
+      {"Zwyn ", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FamilyCodeFromPcscVersion(c.version), c.family) << '"' << c.version << '"';

@@ -16,14 +16,11 @@
 #include "session/SettingsText.h"
 #include "session/SettingsWriter.h"
 #include "sim/PtySimulator.h"
+#include "QtText.h"
 
 namespace {
 
 using Command = CMainFrame::Command;
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string SectionText(const tw::PageInfo& row, const tw::SettingsSectionOwner& owner) {
   tw::SettingsWriter out;
@@ -56,7 +53,7 @@ TEST(PageRegistryWalk, EveryRegisteredPageWithTheReaderClosed) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Id(), row.id);
     EXPECT_EQ(sheet->PageAt(static_cast<int>(index)), page);
-    EXPECT_EQ(sheet->tabText(static_cast<int>(index)), Q(row.caption));
+    EXPECT_EQ(sheet->tabText(static_cast<int>(index)), tw::FromUtf8View(row.caption));
 
     view->ShowPage(row.id);
     page->UpdateForReader();

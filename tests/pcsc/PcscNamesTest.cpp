@@ -35,18 +35,6 @@ TEST(PcscNames, DeviceTypeFromName) {
   for (const auto& c : cases) EXPECT_EQ(DeviceTypeOf(c.name), c.type) << '"' << c.name << '"';
 }
 
-TEST(PcscNames, FamilyCodeFromVersionText) {
-  const struct {
-    const char* version;
-    int family;
-  } cases[] = {
-      {"Zwyn 2.0", 4},   {"zwyn 2.0 beta", 4}, {"Zwyn 2.1", 7}, {"ZWYN 2.2x", 9},
-      {"Zwyn 2.3", 10},  {"Zwyn 2", 10},       {"Zwyn 1.9", 0}, {"Zwyn ", 0},
-      {"Plenivox 1.0", 0}, {"Unknown", 0},     {"", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PcscFamilyCode(c.version), c.family) << c.version;
-}
-
 TEST(PcscNames, VersionTextNeedsEightBytesAndEndsAtZero) {
   const auto text = [](std::string bytes) {
     const std::vector<std::uint8_t> answer(bytes.begin(), bytes.end());

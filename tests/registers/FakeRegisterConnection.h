@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HexText.h"
+#include "session/TextValue.h"
 #include "RegisterCommands.h"
 #include "RegisterConnection.h"
 
@@ -32,7 +32,7 @@ class FakeRegisterConnection : public RegisterConnection {
         return;
       }
       const std::uint8_t value = eeprom[address];
-      answer = text ? TextData(HexText::Byte(value)) : CountedData(std::vector{value});
+      answer = text ? TextData(HexByteText(value)) : CountedData(std::vector{value});
       return;
     }
     if ((name == "write register" || name == "wp") && bytes.size() == 2) {
@@ -66,7 +66,7 @@ class FakeRegisterConnection : public RegisterConnection {
     const std::string_view text = TextOf(data);
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-      bytes.push_back(HexText::ByteValue(text.substr(i, 2)));
+      bytes.push_back(HexByteValue(text.substr(i, 2)));
     }
     return bytes;
   }

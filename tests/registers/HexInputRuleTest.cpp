@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "HexInputRule.h"
-#include "HexText.h"
 
 namespace tw {
 namespace {
@@ -44,29 +43,6 @@ TEST(HexInputRuleTest, PadLeftFillsToTheFieldWidth) {
   EXPECT_EQ(HexInputRule::PadLeft("AB", 2), "AB");
   EXPECT_EQ(HexInputRule::PadLeft("ABC", 2), "ABC");
   EXPECT_EQ(HexInputRule::PadLeft("1", 4), "0001");
-}
-
-TEST(HexTextTest, ValueReadsFromTheEndWithNonDigitsCountingZero) {
-  const struct {
-    const char* text;
-    std::uint32_t value;
-    std::uint8_t byte;
-  } rows[] = {
-      {"3F", 0x3F, 0x3F},   {"3f", 0x3F, 0x3F},   {"123", 0x123, 0x23}, {"", 0, 0},
-      {"?", 0, 0},          {"g1", 0x01, 0x01},   {"1g", 0x10, 0x10},   {"ERR", 0xE00, 0x00},
-      {"0A\r\n", 0xA00, 0}, {"123456789", 0x23456789, 0x89},
-      {"FFFFFFFFFFFFFFFFFFFF1", 0xFFFFFFF1, 0xF1},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(HexText::Value(row.text), row.value) << row.text;
-    EXPECT_EQ(HexText::ByteValue(row.text), row.byte) << row.text;
-  }
-}
-
-TEST(HexTextTest, ByteIsTwoUpperCaseDigits) {
-  EXPECT_EQ(HexText::Byte(0x00), "00");
-  EXPECT_EQ(HexText::Byte(0x0A), "0A");
-  EXPECT_EQ(HexText::Byte(0xFE), "FE");
 }
 
 }  // namespace

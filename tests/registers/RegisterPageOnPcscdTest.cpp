@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "FamilyCode.h"
 #include "PcscRegisterConnection.h"
 #include "RegisterPageLogic.h"
 #include "SimPcscd.h"
@@ -33,7 +34,7 @@ TEST_P(RegisterPageOnPcscd, FactoryValuesAreWrittenWithWpAndReadBackWithRp) {
   const PcscCase& c = GetParam();
   PcscConnection connection;
   ASSERT_EQ(connection.PcscConnect(test::ReaderNameOf(c.reader)), PcscOpenResult::Connected);
-  const int family = PcscFamilyCode(connection.PcscReadVersion());
+  const int family = FamilyCodeFromPcscVersion(connection.PcscReadVersion());
   ASSERT_EQ(family, c.family);
   PcscRegisterConnection registers(connection);
   const RegisterReaderState state{true, family, c.deviceType, false, 0};
@@ -64,7 +65,7 @@ TEST_P(RegisterPageOnPcscd, AReaderGoneLeavesEveryRegisterUnknown) {
   const PcscCase& c = GetParam();
   PcscConnection connection;
   ASSERT_EQ(connection.PcscConnect(test::ReaderNameOf(c.reader)), PcscOpenResult::Connected);
-  const int family = PcscFamilyCode(connection.PcscReadVersion());
+  const int family = FamilyCodeFromPcscVersion(connection.PcscReadVersion());
   PcscRegisterConnection registers(connection);
   ASSERT_TRUE(pcscd_.Set(c.reader, "reader=gone"));
   const std::string lastRequest = pcscd_.LastRequest(c.reader);

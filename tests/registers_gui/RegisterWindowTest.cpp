@@ -32,15 +32,12 @@
 #include "RegisterLayout.h"
 #include "sim/Fault.h"
 #include "sim/PtySimulator.h"
+#include "QtText.h"
 
 namespace {
 
 using Command = CMainFrame::Command;
 using tw::testing::AnswerDialog;
-
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString Hex(std::uint8_t value) {
   return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -167,7 +164,7 @@ class RegisterWindow : public ::testing::Test {
         EXPECT_FALSE(RegisterEdit(slot)->isEnabled());
         continue;
       }
-      EXPECT_EQ(RegisterLabel(slot)->text(), Q(info->label));
+      EXPECT_EQ(RegisterLabel(slot)->text(), tw::FromUtf8View(info->label));
       EXPECT_EQ(RegisterEdit(slot)->text(), Hex(Eeprom(info->address))) << info->label;
       EXPECT_TRUE(RegisterEdit(slot)->isEnabled()) << info->label;
     }

@@ -60,7 +60,36 @@ TEST(TextValueTest, CaseFoldingTouchesAsciiLettersOnly) {
   EXPECT_FALSE(EqualsIgnoreCase("Register", "Registe"));
   EXPECT_FALSE(EqualsIgnoreCase("\xC4", "\xE4"));  // Latin-1 letters stay apart
   EXPECT_FALSE(EqualsIgnoreCase("[", "{"));          // 5Bh and 7Bh differ by the case bit
+  EXPECT_TRUE(StartsWithIgnoreCase("kro rfid to pc/sc 01", "Kro RFID to PC/SC"));
+  EXPECT_EQ(AsciiLowerText("COM1 \xC4"), "com1 \xC4");
+  EXPECT_TRUE(LessIgnoreCase("apple", "Banana"));
+  EXPECT_FALSE(LessIgnoreCase("ABC", "abc"));
+  EXPECT_FALSE(LessIgnoreCase("abc", "ABC"));
+  EXPECT_TRUE(LessIgnoreCase("Z", "\xC4"));  // bytes above 7Fh sort after ASCII, unfolded
   EXPECT_EQ(RemoveBlanks(" a\tb c "), "abc");
+}
+
+TEST(HexTextTest, ValueReadsFromTheEndWithNonDigitsCountingZero) {
+  const struct {
+    const char* text;
+    std::uint32_t value;
+    std::uint8_t byte;
+  } rows[] = {
+      {"3F", 0x3F, 0x3F},   {"3f", 0x3F, 0x3F},   {"123", 0x123, 0x23}, {"", 0, 0},
+      {"?", 0, 0},          {"g1", 0x01, 0x01},   {"1g", 0x10, 0x10},   {"ERR", 0xE00, 0x00},
+      {"0A\r\n", 0xA00, 0}, {"123456789", 0x23456789, 0x89},
+      {"FFFFFFFFFFFFFFFFFFFF1", 0xFFFFFFF1, 0xF1},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(HexValue(row.text), row.value) << row.text;
+    EXPECT_EQ(HexByteValue(row.text), row.byte) << row.text;
+  }
+}
+
+TEST(HexTextTest, ByteIsTwoUpperCaseDigits) {
+  EXPECT_EQ(HexByteText(0x00), "00");
+  EXPECT_EQ(HexByteText(0x0A), "0A");
+  EXPECT_EQ(HexByteText(0xFE), "FE");
 }
 
 }  // namespace

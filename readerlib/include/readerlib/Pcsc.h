@@ -55,11 +55,6 @@ std::vector<std::uint8_t> BuildEscapeRequest(std::string_view code,
 // 10 is A0h. The declared length (minus the A0h byte) is cut to the bytes actually received.
 std::span<const std::uint8_t> EscapeAnswerData(std::span<const std::uint8_t> received);
 
-// Family code from a PC/SC reader's version text (case-insensitive): "Zwyn 2.0" 4, "Zwyn 2.1"
-// 7, "Zwyn 2.2" 9, other "Zwyn 2" 10, anything else 0. Only a known family has the identity
-// registers read by PcscReadDeviceId.
-int PcscFamilyCode(std::string_view versionText);
-
 // The version text from the answer to "v": the bytes up to the first zero byte, or "Unknown"
 // when the answer has fewer than 8 bytes.
 std::string PcscVersionText(std::span<const std::uint8_t> answer);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tw {
@@ -17,5 +18,8 @@ std::uint32_t HexValue(std::string_view text);
 
 // Low 8 bits of HexValue: "123" gives 23h.
 std::uint8_t HexByteValue(std::string_view text);
+
+// Two upper-case digits: 0Ah gives "0A".
+std::string HexByteText(std::uint8_t value);
 
 }  // namespace tw
