@@ -23,7 +23,7 @@ constexpr int kBaudSlot = 1;     // "Baud Rate" is slot 2
 RegisterReaderState StateOf(const CliSession& session) {
   RegisterReaderState state;
   state.open = session.isOpen();
-  state.familyCode = FamilyCodeFromVersion(GetFirmwareVersion(session.reader()));
+  state.family = FamilyCodeFromVersion(GetFirmwareVersion(session.reader()));
   state.deviceType = kDeviceSerial;
   state.asciiFlag = IsBinaryProtocol(session.port()) == 0;
   state.portBaudRate = GetBaudRate(session.port());
@@ -201,7 +201,7 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
   switch (request.action) {
     case Action::List:
       out << "Reader: " << version << '\n'
-          << "Family code: " << page.Layout().FamilyCode() << '\n'
+          << "Family code: " << CodeOf(page.Layout().Family()) << '\n'
           << page.StatusText() << '\n';
       PrintRegisters(page, out);
       if (const std::string unknown = page.UnknownRegisterList(); !unknown.empty()) {

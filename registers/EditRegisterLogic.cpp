@@ -73,8 +73,8 @@ void EditRegisterLogic::Disable() {
   decimal_.clear();
 }
 
-void EditRegisterLogic::SetSpecialRegister(int familyCode) {
-  specialAddress_ = ModulationTable::SpecialAddressFor(familyCode);
+void EditRegisterLogic::SetSpecialRegister(FirmwareFamily family) {
+  specialAddress_ = ModulationTable::SpecialAddressFor(family);
 }
 
 void EditRegisterLogic::Refresh() {
@@ -94,7 +94,7 @@ void EditRegisterLogic::Refresh() {
 
 void EditRegisterLogic::AfterOpenOrClose(bool open) {
   open_ = open;
-  if (!open) SetSpecialRegister(0);
+  if (!open) SetSpecialRegister(kFamilyUnknown);
   if (open && target_) {
     Enable();
   } else {

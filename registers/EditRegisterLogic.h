@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "RegisterEditTarget.h"
+#include "session/FirmwareFamily.h"
 
 namespace tw {
 
@@ -29,7 +30,7 @@ class EditRegisterLogic {
   // All controls disabled and nothing followed.
   void Disable();
   // Which register (if any) the open reader's family edits through the list.
-  void SetSpecialRegister(int familyCode);
+  void SetSpecialRegister(FirmwareFamily family);
   // Takes over the followed edit's text and sets range and position for it.
   void Refresh();
   // After every open and close of a reader.

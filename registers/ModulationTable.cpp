@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "FamilySet.h"
 
 namespace tw {
+
+using enum FirmwareFamily;
 namespace {
 
 constexpr std::array<std::uint8_t, ModulationTable::kSize> kValues = {
@@ -15,7 +16,7 @@ constexpr std::array<std::uint8_t, ModulationTable::kSize> kValues = {
     0x08, 0x14, 0x22, 0x31, 0x07, 0x06, 0x13, 0x05, 0x04, 0x12, 0x21, 0x03, 0x02, 0x11, 0x01,
 };
 
-constexpr FamilySet kFamilies{6, 7, 9, 10, 11};
+constexpr FamilySet kFamilies{Plenivox10, Zwyn21, Zwyn22, Zwyn2, Plenivox1};
 constexpr int kAddress = 0x1D;
 
 }  // namespace
@@ -34,8 +35,8 @@ std::optional<int> ModulationTable::IndexOf(std::uint8_t value) {
   return static_cast<int>(it - kValues.begin());
 }
 
-int ModulationTable::SpecialAddressFor(int familyCode) {
-  return kFamilies.Contains(familyCode) ? kAddress : -1;
+int ModulationTable::SpecialAddressFor(FirmwareFamily family) {
+  return kFamilies.Contains(family) ? kAddress : -1;
 }
 
 }  // namespace tw

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "session/FirmwareFamily.h"
+
 namespace tw {
 
 class ModulationTable {
@@ -18,7 +20,7 @@ class ModulationTable {
   // The first index holding the value, none for a value not in the list.
   static std::optional<int> IndexOf(std::uint8_t value);
   // EEPROM address of the family's register edited through the list, -1 when it has none.
-  static int SpecialAddressFor(int familyCode);
+  static int SpecialAddressFor(FirmwareFamily family);
 };
 
 }  // namespace tw

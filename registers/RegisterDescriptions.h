@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "FamilySet.h"
+#include "session/FirmwareFamily.h"
 
 namespace tw {
 
@@ -21,7 +21,7 @@ class RegisterDescriptions {
  public:
   static std::span<const DescriptionRow> All();
   // The text for a register label of a family; empty when the family has no such register.
-  static std::string_view Find(int familyCode, std::string_view label);
+  static std::string_view Find(FirmwareFamily family, std::string_view label);
   // The text as shown: followed by " Default value is %02Xh." with the factory value.
   static std::string WithDefault(std::string_view text, std::uint8_t defaultValue);
 };

@@ -2,25 +2,28 @@
 
 namespace tw {
 
-const RegisterLayout& RegisterLayout::ForFamily(int familyCode) {
+const RegisterLayout& RegisterLayout::ForFamily(FirmwareFamily family) {
+  // Indexed by the family's code; index 0 (Unknown) has no registers.
   static const auto layouts = [] {
-    std::array<RegisterLayout, kLastFamilyCode + 1> all = {
-        RegisterLayout(0), RegisterLayout(1), RegisterLayout(2),  RegisterLayout(3),
-        RegisterLayout(4), RegisterLayout(5), RegisterLayout(6),  RegisterLayout(7),
-        RegisterLayout(8), RegisterLayout(9), RegisterLayout(10), RegisterLayout(11),
+    using enum FirmwareFamily;
+    std::array<RegisterLayout, CodeOf(kLastKnownFamily) + 1> all = {
+        RegisterLayout(Unknown),    RegisterLayout(Mifare014), RegisterLayout(Mifare015),
+        RegisterLayout(Iso09),      RegisterLayout(Zwyn20),    RegisterLayout(Korvatin1),
+        RegisterLayout(Plenivox10), RegisterLayout(Zwyn21),    RegisterLayout(Mifare1),
+        RegisterLayout(Zwyn22),     RegisterLayout(Zwyn2),     RegisterLayout(Plenivox1),
     };
     return all;
   }();
-  if (familyCode < kFirstFamilyCode || familyCode > kLastFamilyCode) return layouts[0];
-  return layouts[static_cast<std::size_t>(familyCode)];
+  if (!IsKnownFamily(family)) return layouts[0];
+  return layouts[static_cast<std::size_t>(CodeOf(family))];
 }
 
-RegisterLayout::RegisterLayout(int familyCode) : familyCode_(familyCode) {
-  if (familyCode < kFirstFamilyCode) return;
+RegisterLayout::RegisterLayout(FirmwareFamily family) : family_(family) {
+  if (!IsKnownFamily(family)) return;
 
   std::array<bool, kRegisterTabs> tabTaken{};
   for (const RegisterTabRow& row : RegisterTables::RegisterTabs()) {
-    if (!row.families.Contains(familyCode) || row.tab < 0 || row.tab >= kRegisterTabs) continue;
+    if (!row.families.Contains(family) || row.tab < 0 || row.tab >= kRegisterTabs) continue;
     if (tabTaken[static_cast<std::size_t>(row.tab)]) continue;
     tabTaken[static_cast<std::size_t>(row.tab)] = true;
     auto& tab = plain_[static_cast<std::size_t>(row.tab)];
@@ -35,7 +38,7 @@ RegisterLayout::RegisterLayout(int familyCode) : familyCode_(familyCode) {
   }
 
   for (const ProtocolTabRow& row : RegisterTables::ProtocolTabs()) {
-    if (!row.families.Contains(familyCode) || row.tab < 0 || row.tab >= kProtocolTabs) continue;
+    if (!row.families.Contains(family) || row.tab < 0 || row.tab >= kProtocolTabs) continue;
     auto& slot = protocol_[static_cast<std::size_t>(row.tab)];
     if (slot) continue;
     ProtocolRegisterInfo info{row.address, row.defaultValue, *row.bits};
@@ -48,14 +51,14 @@ RegisterLayout::RegisterLayout(int familyCode) : familyCode_(familyCode) {
   }
 
   for (const OperationModeRow& row : RegisterTables::OperationModes()) {
-    if (row.families.Contains(familyCode)) {
+    if (row.families.Contains(family)) {
       operationMode_ = OperationModeInfo{row.address, row.defaultValue};
       break;
     }
   }
 
   for (const CardTypeListRow& row : RegisterTables::CardTypeLists()) {
-    if (row.families.Contains(familyCode)) {
+    if (row.families.Contains(family)) {
       cardTypes_ = row.entries;
       cardTypeProtocolMask_ = row.protocolMask;
       break;
@@ -63,7 +66,7 @@ RegisterLayout::RegisterLayout(int familyCode) : familyCode_(familyCode) {
   }
 
   for (const BaudLimitRow& row : RegisterTables::BaudLimits()) {
-    if (row.families.Contains(familyCode)) {
+    if (row.families.Contains(family)) {
       highestBaudIndex_ = row.highestIndex;
       break;
     }
@@ -90,7 +93,7 @@ std::uint8_t RegisterLayout::FactoryDefault(std::uint8_t address, std::uint8_t n
                                             bool pcsc) const {
   if (!pcsc) return normalDefault;
   for (const PcscDefaultRow& row : RegisterTables::PcscDefaults()) {
-    if (row.families.Contains(familyCode_) && row.address == address) {
+    if (row.families.Contains(family_) && row.address == address) {
       return row.orNormal ? static_cast<std::uint8_t>(normalDefault | row.value) : row.value;
     }
   }

@@ -33,11 +33,11 @@ struct OperationModeInfo {
 
 class RegisterLayout {
  public:
-  // Codes outside 1..11 (0 = unrecognised firmware, -1 = never opened) have no registers.
-  static const RegisterLayout& ForFamily(int familyCode);
+  // Only known families have registers (not Unknown, not None).
+  static const RegisterLayout& ForFamily(FirmwareFamily family);
 
-  int FamilyCode() const { return familyCode_; }
-  bool HasRegisters() const { return familyCode_ >= kFirstFamilyCode; }
+  FirmwareFamily Family() const { return family_; }
+  bool HasRegisters() const { return IsKnownFamily(family_); }
 
   // Null where the slot or tab has no register (also for indexes out of range).
   const RegisterInfo* Plain(int tab, int slot) const;
@@ -57,9 +57,9 @@ class RegisterLayout {
   std::uint8_t FactoryDefault(std::uint8_t address, std::uint8_t normalDefault, bool pcsc) const;
 
  private:
-  explicit RegisterLayout(int familyCode);
+  explicit RegisterLayout(FirmwareFamily family);
 
-  int familyCode_ = 0;
+  FirmwareFamily family_ = FirmwareFamily::Unknown;
   std::array<std::array<std::optional<RegisterInfo>, kRegisterSlots>, kRegisterTabs> plain_{};
   std::array<std::optional<ProtocolRegisterInfo>, kProtocolTabs> protocol_{};
   std::optional<OperationModeInfo> operationMode_;

@@ -60,7 +60,7 @@ void ForEachRegister(const RegisterLayout& layout, Values& values, Marks& marks,
 
 }  // namespace
 
-RegisterPageLogic::RegisterPageLogic() : layout_(&RegisterLayout::ForFamily(-1)) {
+RegisterPageLogic::RegisterPageLogic() : layout_(&RegisterLayout::ForFamily(kFamilyNone)) {
   ClearDisplay();
 }
 
@@ -68,7 +68,7 @@ RegisterPageLogic::RegisterPageLogic() : layout_(&RegisterLayout::ForFamily(-1))
 
 void RegisterPageLogic::Update(const RegisterReaderState& state, RegisterConnection* connection) {
   state_ = state;
-  layout_ = &RegisterLayout::ForFamily(state.familyCode);
+  layout_ = &RegisterLayout::ForFamily(state.family);
   applyEnabled_ = false;
   pending_ = false;
   sliderMaximum_ = 0;
@@ -86,7 +86,7 @@ void RegisterPageLogic::Update(const RegisterReaderState& state, RegisterConnect
   }
 
   if (editRegister_) {
-    editRegister_->SetSpecialRegister(state.open ? state.familyCode : 0);
+    editRegister_->SetSpecialRegister(state.open ? state.family : kFamilyUnknown);
     if (state.open && SlotEnabled(0)) FollowSlot(0);
     editRegister_->AfterOpenOrClose(state.open);
   }
@@ -576,7 +576,7 @@ void RegisterPageLogic::FollowSlot(int slot) {
   const bool pcsc = state_.deviceType != kDeviceSerial;
   editRegister_->Follow(this, slot, info->label, info->address,
                         layout_->FactoryDefault(info->address, info->defaultValue, pcsc),
-                        RegisterDescriptions::Find(layout_->FamilyCode(), info->label));
+                        RegisterDescriptions::Find(layout_->Family(), info->label));
 }
 
 void RegisterPageLogic::RefreshEditRegister() {

@@ -4,12 +4,13 @@
 #include <cstdint>
 
 #include "readerlib/Pcsc.h"  // device types
+#include "session/FirmwareFamily.h"
 
 namespace tw {
 
 struct RegisterReaderState {
   bool open = false;
-  int familyCode = -1;  // -1 before the first open, 0 for an unrecognised firmware
+  FirmwareFamily family = kFamilyNone;
   int deviceType = kDeviceSerial;
   bool asciiFlag = true;           // serial line in ASCII framing
   std::int32_t portBaudRate = 0;   // serial line rate, for the status text

@@ -1,6 +1,8 @@
 #include "RegisterTables.h"
 
 namespace tw {
+
+using enum FirmwareFamily;
 namespace {
 
 constexpr int kNone = kNoImmediateId;
@@ -119,22 +121,22 @@ constexpr DefaultChange kTypeBFraming27[] = {{"Type B Framing", 0x27}};
 constexpr DefaultChange kSelectionTimeB10[] = {{"Sel. Time ISO14443B", 0x10}};
 
 constexpr RegisterTabRow kRegisterTabRows[] = {
-    {FamilySet{1}, 0, kMifare014Reg1, kUnchanged},
-    {FamilySet{2}, 0, kMifare015Reg1, kUnchanged},
-    {FamilySet{3}, 0, kIsoReg1, kUnchanged},
-    {FamilySet{4, 6, 7, 9}, 0, kZwynReg1, kUnchanged},
-    {FamilySet{10, 11}, 0, kZwynReg1, kTypeBFraming27},
-    {FamilySet{4}, 1, kZwyn20Reg2, kUnchanged},
-    {FamilySet{5}, 0, kLowFrequencyReg1, kUnchanged},
-    {FamilySet{5}, 1, kLowFrequencyReg2, kUnchanged},
-    {FamilySet{6}, 1, kPlenivox10Reg2, kUnchanged},
-    {FamilySet{11}, 1, kPlenivox10Reg2, kSelectionTimeB10},
-    {FamilySet{6, 11}, 2, kPlenivox10Reg3, kUnchanged},
-    {FamilySet{7}, 1, kZwyn21Reg2, kUnchanged},
-    {FamilySet{8}, 0, kMifare1Reg1, kUnchanged},
-    {FamilySet{9}, 1, kZwyn22Reg2, kUnchanged},
-    {FamilySet{10}, 1, kZwyn22Reg2, kSelectionTimeB10},
-    {FamilySet{9, 10}, 2, kZwyn22Reg3, kUnchanged},
+    {FamilySet{Mifare014}, 0, kMifare014Reg1, kUnchanged},
+    {FamilySet{Mifare015}, 0, kMifare015Reg1, kUnchanged},
+    {FamilySet{Iso09}, 0, kIsoReg1, kUnchanged},
+    {FamilySet{Zwyn20, Plenivox10, Zwyn21, Zwyn22}, 0, kZwynReg1, kUnchanged},
+    {FamilySet{Zwyn2, Plenivox1}, 0, kZwynReg1, kTypeBFraming27},
+    {FamilySet{Zwyn20}, 1, kZwyn20Reg2, kUnchanged},
+    {FamilySet{Korvatin1}, 0, kLowFrequencyReg1, kUnchanged},
+    {FamilySet{Korvatin1}, 1, kLowFrequencyReg2, kUnchanged},
+    {FamilySet{Plenivox10}, 1, kPlenivox10Reg2, kUnchanged},
+    {FamilySet{Plenivox1}, 1, kPlenivox10Reg2, kSelectionTimeB10},
+    {FamilySet{Plenivox10, Plenivox1}, 2, kPlenivox10Reg3, kUnchanged},
+    {FamilySet{Zwyn21}, 1, kZwyn21Reg2, kUnchanged},
+    {FamilySet{Mifare1}, 0, kMifare1Reg1, kUnchanged},
+    {FamilySet{Zwyn22}, 1, kZwyn22Reg2, kUnchanged},
+    {FamilySet{Zwyn2}, 1, kZwyn22Reg2, kSelectionTimeB10},
+    {FamilySet{Zwyn22, Zwyn2}, 2, kZwyn22Reg3, kUnchanged},
 };
 
 // ---- Protocol registers -------------------------------------------------------------------
@@ -246,24 +248,24 @@ constexpr BitRows kLowFrequencyProt2Bits = {{
 constexpr std::span<const BitChange> kBitsUnchanged{};
 
 constexpr ProtocolTabRow kProtocolTabRows[] = {
-    {FamilySet{1, 8}, 0, 0x05, 0x01, &kMifareBits, kBitsUnchanged},
-    {FamilySet{2}, 0, 0x05, 0x41, &kMifareBits, kOperationModeBits},
-    {FamilySet{3}, 0, 0x0B, 0x01, &kIsoBits, kBitsUnchanged},
-    {FamilySet{4, 6, 7, 9, 10, 11}, 0, 0x0B, 0x41, &kZwynProt1Bits, kBitsUnchanged},
-    {FamilySet{4}, 1, 0x13, 0x00, &kZwynProt2Bits, kBitsUnchanged},
-    {FamilySet{6, 7, 9, 10, 11}, 1, 0x13, 0x00, &kZwynProt2Bits, kLaterZwynProt2Bits},
-    {FamilySet{6, 11}, 2, 0x1B, 0x00, &kPlenivoxProt3Bits, kBitsUnchanged},
-    {FamilySet{9, 10}, 2, 0x1B, 0x00, &kPlenivoxProt3Bits, kNoIso15693Bit},
-    {FamilySet{10, 11}, 3, 0x20, 0x00, &kProt4Bits, kBitsUnchanged},
-    {FamilySet{5}, 0, 0x0B, 0x01, &kLowFrequencyProt1Bits, kBitsUnchanged},
-    {FamilySet{5}, 1, 0x10, 0x00, &kLowFrequencyProt2Bits, kBitsUnchanged},
+    {FamilySet{Mifare014, Mifare1}, 0, 0x05, 0x01, &kMifareBits, kBitsUnchanged},
+    {FamilySet{Mifare015}, 0, 0x05, 0x41, &kMifareBits, kOperationModeBits},
+    {FamilySet{Iso09}, 0, 0x0B, 0x01, &kIsoBits, kBitsUnchanged},
+    {FamilySet{Zwyn20, Plenivox10, Zwyn21, Zwyn22, Zwyn2, Plenivox1}, 0, 0x0B, 0x41, &kZwynProt1Bits, kBitsUnchanged},
+    {FamilySet{Zwyn20}, 1, 0x13, 0x00, &kZwynProt2Bits, kBitsUnchanged},
+    {FamilySet{Plenivox10, Zwyn21, Zwyn22, Zwyn2, Plenivox1}, 1, 0x13, 0x00, &kZwynProt2Bits, kLaterZwynProt2Bits},
+    {FamilySet{Plenivox10, Plenivox1}, 2, 0x1B, 0x00, &kPlenivoxProt3Bits, kBitsUnchanged},
+    {FamilySet{Zwyn22, Zwyn2}, 2, 0x1B, 0x00, &kPlenivoxProt3Bits, kNoIso15693Bit},
+    {FamilySet{Zwyn2, Plenivox1}, 3, 0x20, 0x00, &kProt4Bits, kBitsUnchanged},
+    {FamilySet{Korvatin1}, 0, 0x0B, 0x01, &kLowFrequencyProt1Bits, kBitsUnchanged},
+    {FamilySet{Korvatin1}, 1, 0x10, 0x00, &kLowFrequencyProt2Bits, kBitsUnchanged},
 };
 
 // ---- Operation mode -----------------------------------------------------------------------
 
 constexpr OperationModeRow kOperationModes[] = {
-    {FamilySet{3}, 0x0E, 0x3F},
-    {FamilySet{4, 5, 6, 7, 9, 10, 11}, 0x0E, 0xFF},
+    {FamilySet{Iso09}, 0x0E, 0x3F},
+    {FamilySet{Zwyn20, Korvatin1, Plenivox10, Zwyn21, Zwyn22, Zwyn2, Plenivox1}, 0x0E, 0xFF},
 };
 
 // Each list is kept in the alphabetical order the list box shows.
@@ -295,11 +297,11 @@ constexpr CardType kZwynCardTypes[] = {
 };
 
 constexpr CardTypeListRow kCardTypeLists[] = {
-    {FamilySet{2}, kMifare015CardTypes, 0x60},
-    {FamilySet{3}, kIsoCardTypes, 0x00},
-    {FamilySet{5}, kLowFrequencyCardTypes, 0x00},
-    {FamilySet{6, 11}, kPlenivoxCardTypes, 0x00},
-    {FamilySet{4, 7, 9, 10}, kZwynCardTypes, 0x00},
+    {FamilySet{Mifare015}, kMifare015CardTypes, 0x60},
+    {FamilySet{Iso09}, kIsoCardTypes, 0x00},
+    {FamilySet{Korvatin1}, kLowFrequencyCardTypes, 0x00},
+    {FamilySet{Plenivox10, Plenivox1}, kPlenivoxCardTypes, 0x00},
+    {FamilySet{Zwyn20, Zwyn21, Zwyn22, Zwyn2}, kZwynCardTypes, 0x00},
 };
 
 // ---- Baud rate ----------------------------------------------------------------------------
@@ -307,17 +309,17 @@ constexpr CardTypeListRow kCardTypeLists[] = {
 constexpr std::int32_t kBaudRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
 constexpr BaudLimitRow kBaudLimits[] = {
-    {FamilySet{1, 2, 3, 5, 8}, 3},
-    {FamilySet{4, 6, 7, 9, 10, 11}, 6},
+    {FamilySet{Mifare014, Mifare015, Iso09, Korvatin1, Mifare1}, 3},
+    {FamilySet{Zwyn20, Plenivox10, Zwyn21, Zwyn22, Zwyn2, Plenivox1}, 6},
 };
 
 // ---- PC/SC factory values -----------------------------------------------------------------
 
 // USB readers start at 460800 baud in binary framing.
 constexpr PcscDefaultRow kPcscDefaults[] = {
-    {FamilySet{4, 7, 9, 10}, 0x0C, 0x06, false},
-    {FamilySet{4, 7, 9, 10}, 0x0B, 0x4A, false},
-    {FamilySet{10}, 0x1B, 0x80, true},
+    {FamilySet{Zwyn20, Zwyn21, Zwyn22, Zwyn2}, 0x0C, 0x06, false},
+    {FamilySet{Zwyn20, Zwyn21, Zwyn22, Zwyn2}, 0x0B, 0x4A, false},
+    {FamilySet{Zwyn2}, 0x1B, 0x80, true},
 };
 
 }  // namespace

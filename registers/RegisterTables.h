@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "FamilySet.h"
+#include "session/FirmwareFamily.h"
 
 namespace tw {
 

@@ -79,7 +79,7 @@ class ConnectionManager final : public ReaderConnection {
   bool IsOpen() const override { return open_; }
   std::int32_t DeviceType() const override { return deviceType_; }
   const std::string& DeviceName() const override { return deviceName_; }
-  std::int32_t FamilyCode() const override { return familyCode_; }
+  FirmwareFamily FamilyCode() const override { return familyCode_; }
   bool IsAscii() const override { return ascii_; }
   const std::string& VersionText() const override { return versionText_; }
   const std::string& DeviceId() const override { return deviceId_; }
@@ -112,7 +112,7 @@ class ConnectionManager final : public ReaderConnection {
   std::int32_t deviceType_;
   std::int32_t openType_;  // the device type of the open connection
   bool open_ = false;
-  std::int32_t familyCode_ = -1;
+  FirmwareFamily familyCode_ = kFamilyNone;
   bool ascii_ = true;
   bool fastOpen_ = false;
   bool automaticOpen_ = true;

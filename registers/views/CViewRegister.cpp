@@ -318,7 +318,7 @@ void CViewRegister::UpdateForReader() {
   tw::ReaderConnection& connection = App().Connection();
   tw::RegisterReaderState state;
   state.open = connection.IsOpen();
-  state.familyCode = connection.FamilyCode();
+  state.family = connection.FamilyCode();
   state.deviceType = connection.DeviceType();
   state.asciiFlag = connection.IsAscii();
   state.portBaudRate = tw::GetBaudRate(connection.SerialPort());

@@ -202,8 +202,9 @@ void TerminalLogic::ApplyOptions(const TerminalOptions& options) {
 
 std::uint8_t TerminalLogic::HighspeedParameter() const {
   static constexpr std::array<std::uint8_t, 4> kRates{0x00, 0x02, 0x04, 0x08};
-  const std::int32_t family = connection_.FamilyCode();
-  const std::uint8_t longFrames = family == 10 || family == 11 ? 0x80 : 0x00;
+  const FirmwareFamily family = connection_.FamilyCode();
+  const std::uint8_t longFrames =
+      family == FirmwareFamily::Zwyn2 || family == FirmwareFamily::Plenivox1 ? 0x80 : 0x00;
   return static_cast<std::uint8_t>(kRates[static_cast<std::size_t>(options_.highSpeedIndex & 3)] | longFrames);
 }
 

@@ -79,7 +79,7 @@ TEST(FamilyCodeTest, SerialVersionTexts) {
       {"Unknown", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FamilyCodeFromVersion(c.version), c.family) << '"' << c.version << '"';
+    EXPECT_EQ(CodeOf(FamilyCodeFromVersion(c.version)), c.family) << '"' << c.version << '"';
   }
 }
 
@@ -96,7 +96,7 @@ TEST(FamilyCodeTest, PcscVersionTextsIgnoreCase) {
       {"Zwyn ", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FamilyCodeFromPcscVersion(c.version), c.family) << '"' << c.version << '"';
+    EXPECT_EQ(CodeOf(FamilyCodeFromPcscVersion(c.version)), c.family) << '"' << c.version << '"';
   }
 }
 
@@ -105,7 +105,7 @@ TEST(FamilyCodeTest, BootloaderIsRecognisedByItsExactPrefix) {
   EXPECT_TRUE(IsBootloaderVersion("Bootloader 2.0"));
   EXPECT_FALSE(IsBootloaderVersion("bootloader"));
   EXPECT_FALSE(IsBootloaderVersion("Boot"));
-  EXPECT_EQ(kFamilyNone, -1);
+  EXPECT_EQ(CodeOf(kFamilyNone), -1);
 }
 
 TEST(PcscIdentityTest, VersionTextNeedsEightBytesAndEndsAtZero) {

@@ -98,7 +98,7 @@ TEST_F(ConnectionManagerTest, OpenAndCloseTellTheUserInterfaceInOrder) {
   ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.events);
   EXPECT_EQ(manager_.VersionText(), "Plenivox 1.1");
   EXPECT_EQ(manager_.DeviceId(), "123456789A");
-  EXPECT_EQ(manager_.FamilyCode(), 11);
+  EXPECT_EQ(CodeOf(manager_.FamilyCode()), 11);
   EXPECT_TRUE(manager_.IsAscii());
   EXPECT_NE(manager_.SerialReader(), nullptr);
   EXPECT_EQ(manager_.Pcsc(), nullptr);
@@ -121,7 +121,7 @@ TEST_F(ConnectionManagerTest, OpenAndCloseTellTheUserInterfaceInOrder) {
   EXPECT_FALSE(manager_.IsOpen());
   EXPECT_EQ(manager_.SerialReader(), nullptr);
   EXPECT_EQ(manager_.VersionText(), "");
-  EXPECT_EQ(manager_.FamilyCode(), 11) << "the family code outlives the close";
+  EXPECT_EQ(CodeOf(manager_.FamilyCode()), 11) << "the family code outlives the close";
   ASSERT_GE(observer_.events.size(), 3u);
   EXPECT_EQ(observer_.events[0], "changing");
   EXPECT_EQ(observer_.events[1], "identity |");
@@ -155,7 +155,7 @@ TEST_P(OpenModeTest, OpensOrSaysWhy) {
   }
   ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.Errors());
   EXPECT_EQ(manager_.VersionText(), c.version);
-  EXPECT_EQ(manager_.FamilyCode(), c.family);
+  EXPECT_EQ(CodeOf(manager_.FamilyCode()), c.family);
   EXPECT_EQ(manager_.IsAscii(), c.mode == OpenCase::kManual
                                     ? c.manualProtocol == ManualOpenChoice::kAscii
                                     : !c.reader.binary);
@@ -233,7 +233,7 @@ TEST_F(ConnectionManagerTest, ReaderInItsBootloaderBringsTheFirmwarePageForward)
   Serve({Reader("Bootloader 1.2", false, 9600, 1)});
   manager_.OpenOrClose();
   ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.Errors());
-  EXPECT_EQ(manager_.FamilyCode(), 0);
+  EXPECT_EQ(CodeOf(manager_.FamilyCode()), 0);
   const auto page = std::find(observer_.events.begin(), observer_.events.end(), "page Firmware");
   ASSERT_NE(page, observer_.events.end()) << testing::PrintToString(observer_.events);
   EXPECT_LT(page - observer_.events.begin(),

@@ -24,7 +24,7 @@ class ResolveTest : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveTest, NamesTheRegister) {
   const ResolveCase& c = GetParam();
-  const RegisterAssignmentResult result = ResolveAssignment(RegisterLayout::ForFamily(c.family), c.word);
+  const RegisterAssignmentResult result = ResolveAssignment(RegisterLayout::ForFamily(FamilyOfCode(c.family)), c.word);
   ASSERT_TRUE(result.assignment) << c.word << ": " << result.error;
   const RegisterAssignment& a = *result.assignment;
   EXPECT_EQ(a.field, c.field) << c.word;
@@ -75,7 +75,7 @@ class RefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedTest, SaysWhy) {
   const RefusedCase& c = GetParam();
-  const RegisterAssignmentResult result = ResolveAssignment(RegisterLayout::ForFamily(c.family), c.word);
+  const RegisterAssignmentResult result = ResolveAssignment(RegisterLayout::ForFamily(FamilyOfCode(c.family)), c.word);
   EXPECT_FALSE(result.assignment) << c.word;
   EXPECT_NE(result.error.find(c.error), std::string::npos) << c.word << ": " << result.error;
 }
@@ -103,7 +103,7 @@ class ApplyTest : public ::testing::Test {
   void SetUp() override {
     RegisterReaderState state;
     state.open = true;
-    state.familyCode = 4;
+    state.family = FirmwareFamily::Zwyn20;
     page_.Update(state, nullptr);
   }
   void Apply(const char* word) {

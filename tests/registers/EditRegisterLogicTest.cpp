@@ -18,7 +18,7 @@ class FakeTarget : public RegisterEditTarget {
   int writes = 0;
 };
 
-constexpr int kFamilyWithModulation = 6;
+constexpr FirmwareFamily kFamilyWithModulation = FirmwareFamily::Plenivox10;
 constexpr int kModulationAddress = 0x1D;
 
 class EditRegisterTest : public ::testing::Test {

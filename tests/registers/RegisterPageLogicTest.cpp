@@ -24,7 +24,7 @@ std::string Describe(RegisterFraming framing, const std::string& name, std::vect
 // The factory EEPROM of a family as a reader would hold it.
 std::map<std::uint8_t, std::uint8_t> FactoryEeprom(int family) {
   std::map<std::uint8_t, std::uint8_t> eeprom;
-  const RegisterLayout& layout = RegisterLayout::ForFamily(family);
+  const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(family));
   for (int tab = 0; tab < kRegisterTabs; ++tab) {
     for (int slot = 0; slot < kRegisterSlots; ++slot) {
       if (const auto* info = layout.Plain(tab, slot)) eeprom[info->address] = info->defaultValue;
@@ -47,7 +47,7 @@ class RegisterPageTest : public ::testing::Test {
     fake = std::make_unique<FakeRegisterConnection>(framing);
     fake->eeprom = eeprom;
     fake->rawAnswers = rawAnswers;
-    state = {true, family,
+    state = {true, FamilyOfCode(family),
              framing == RegisterFraming::Pcsc ? kDeviceMakerPcsc : kDeviceSerial,
              framing == RegisterFraming::AsciiText, portBaud};
     page.Update(state, fake.get());
@@ -94,7 +94,7 @@ TEST_P(RegisterPageRead, ReadsEveryRegisterInOrderIntoItsSlot) {
   for (int address : c.order) eeprom[static_cast<std::uint8_t>(address)] = static_cast<std::uint8_t>(address ^ 0xA5);
   fake = std::make_unique<FakeRegisterConnection>(c.framing);
   fake->eeprom = eeprom;
-  page.Update({true, c.family, c.framing == RegisterFraming::Pcsc ? kDeviceOtherPcsc : kDeviceSerial,
+  page.Update({true, FamilyOfCode(c.family), c.framing == RegisterFraming::Pcsc ? kDeviceOtherPcsc : kDeviceSerial,
                c.framing == RegisterFraming::AsciiText, 9600},
               fake.get());
 
@@ -104,7 +104,7 @@ TEST_P(RegisterPageRead, ReadsEveryRegisterInOrderIntoItsSlot) {
   EXPECT_EQ(fake->calls, expected);
 
   // Every value byte of an existing register holds that register's EEPROM byte.
-  const RegisterLayout& layout = RegisterLayout::ForFamily(c.family);
+  const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(c.family));
   for (int tab = 0; tab < kRegisterTabs; ++tab) {
     for (int slot = 0; slot < kRegisterSlots; ++slot) {
       if (const auto* info = layout.Plain(tab, slot)) {
@@ -163,7 +163,7 @@ TEST_F(RegisterPageTest, AReadWithoutAnswerEndsTheReading) {
     fake = std::make_unique<FakeRegisterConnection>(framing);
     fake->eeprom = FactoryEeprom(4);
     fake->rawAnswers = rawAnswers;
-    page.Update({true, 4, framing == RegisterFraming::Pcsc ? kDeviceMakerPcsc : kDeviceSerial,
+    page.Update({true, FirmwareFamily::Zwyn20, framing == RegisterFraming::Pcsc ? kDeviceMakerPcsc : kDeviceSerial,
                  framing == RegisterFraming::AsciiText, 9600},
                 fake.get());
     ASSERT_EQ(fake->calls.size(), 3u) << static_cast<int>(framing);

@@ -34,8 +34,8 @@ TEST_P(RegisterPageOnPcscd, FactoryValuesAreWrittenWithWpAndReadBackWithRp) {
   const PcscCase& c = GetParam();
   PcscConnection connection;
   ASSERT_EQ(connection.PcscConnect(test::ReaderNameOf(c.reader)), PcscOpenResult::Connected);
-  const int family = FamilyCodeFromPcscVersion(connection.PcscReadVersion());
-  ASSERT_EQ(family, c.family);
+  const FirmwareFamily family = FamilyCodeFromPcscVersion(connection.PcscReadVersion());
+  ASSERT_EQ(CodeOf(family), c.family);
   PcscRegisterConnection registers(connection);
   const RegisterReaderState state{true, family, c.deviceType, false, 0};
 
@@ -65,7 +65,7 @@ TEST_P(RegisterPageOnPcscd, AReaderGoneLeavesEveryRegisterUnknown) {
   const PcscCase& c = GetParam();
   PcscConnection connection;
   ASSERT_EQ(connection.PcscConnect(test::ReaderNameOf(c.reader)), PcscOpenResult::Connected);
-  const int family = FamilyCodeFromPcscVersion(connection.PcscReadVersion());
+  const FirmwareFamily family = FamilyCodeFromPcscVersion(connection.PcscReadVersion());
   PcscRegisterConnection registers(connection);
   ASSERT_TRUE(pcscd_.Set(c.reader, "reader=gone"));
   const std::string lastRequest = pcscd_.LastRequest(c.reader);

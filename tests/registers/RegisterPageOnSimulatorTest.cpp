@@ -54,7 +54,7 @@ class RegisterPageOnSimulator : public ::testing::Test {
   }
 
   void OpenPage(int family) {
-    page_.Update({true, family, kDeviceSerial, IsBinaryProtocol(port_) == 0, GetBaudRate(port_)},
+    page_.Update({true, FamilyOfCode(family), kDeviceSerial, IsBinaryProtocol(port_) == 0, GetBaudRate(port_)},
                  connection_.get());
     edit_.AfterOpenOrClose(true);
     page_.OnPageShown(true);
@@ -76,7 +76,7 @@ class RegisterPageOnSimulator : public ::testing::Test {
 
   // Every existing register of the page holds the simulated EEPROM byte at its address.
   void ExpectPageMatchesEeprom(int family) {
-    const RegisterLayout& layout = RegisterLayout::ForFamily(family);
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(family));
     const RegisterValues& values = page_.Values();
     for (int tab = 0; tab < kRegisterTabs; ++tab) {
       for (int slot = 0; slot < kRegisterSlots; ++slot) {

@@ -146,7 +146,7 @@ class PlainRegisterTable : public ::testing::TestWithParam<FamilyExpectation> {}
 
 TEST_P(PlainRegisterTable, SlotsMatchTheRegisterMap) {
   const FamilyExpectation& expected = GetParam();
-  const RegisterLayout& layout = RegisterLayout::ForFamily(expected.family);
+  const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(expected.family));
   for (int tab = 0; tab < kRegisterTabs; ++tab) {
     const TabExpectation& slots = expected.tabs[tab];
     for (int slot = 0; slot < kRegisterSlots; ++slot) {
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, PlainRegisterTable, ::testing::ValuesIn(Fa
 
 TEST(RegisterLayoutTest, CodesWithoutAFamilyHaveNoRegisters) {
   for (int code : {-1, 0, 12, 1000}) {
-    const RegisterLayout& layout = RegisterLayout::ForFamily(code);
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(code));
     EXPECT_FALSE(layout.HasRegisters());
     EXPECT_EQ(layout.Plain(0, 0), nullptr);
     EXPECT_EQ(layout.Protocol(0), nullptr);
@@ -178,9 +178,9 @@ TEST(RegisterLayoutTest, CodesWithoutAFamilyHaveNoRegisters) {
     EXPECT_TRUE(layout.CardTypes().empty());
     EXPECT_EQ(layout.HighestBaudIndex(), 0);
   }
-  EXPECT_EQ(RegisterLayout::ForFamily(4).Plain(-1, 0), nullptr);
-  EXPECT_EQ(RegisterLayout::ForFamily(4).Plain(0, 8), nullptr);
-  EXPECT_EQ(RegisterLayout::ForFamily(4).Protocol(4), nullptr);
+  EXPECT_EQ(RegisterLayout::ForFamily(FamilyOfCode(4)).Plain(-1, 0), nullptr);
+  EXPECT_EQ(RegisterLayout::ForFamily(FamilyOfCode(4)).Plain(0, 8), nullptr);
+  EXPECT_EQ(RegisterLayout::ForFamily(FamilyOfCode(4)).Protocol(4), nullptr);
 }
 
 // Families sharing a tab differ only in the factory values named in the map.
@@ -205,8 +205,8 @@ TEST(RegisterLayoutTest, DerivedFamiliesDifferOnlyInTheirChangedDefaults) {
   for (const Pair& pair : pairs) {
     SCOPED_TRACE("families " + std::to_string(pair.base) + " and " + std::to_string(pair.derived) +
                  ", tab " + std::to_string(pair.tab));
-    const RegisterLayout& base = RegisterLayout::ForFamily(pair.base);
-    const RegisterLayout& derived = RegisterLayout::ForFamily(pair.derived);
+    const RegisterLayout& base = RegisterLayout::ForFamily(FamilyOfCode(pair.base));
+    const RegisterLayout& derived = RegisterLayout::ForFamily(FamilyOfCode(pair.derived));
     std::vector<std::string> changed;
     for (int slot = 0; slot < kRegisterSlots; ++slot) {
       const RegisterInfo* a = base.Plain(pair.tab, slot);
@@ -223,8 +223,8 @@ TEST(RegisterLayoutTest, DerivedFamiliesDifferOnlyInTheirChangedDefaults) {
 }
 
 TEST(RegisterLayoutTest, EveryFamilyStartsWithStationIdAndBaudRate) {
-  for (int family = kFirstFamilyCode; family <= kLastFamilyCode; ++family) {
-    const RegisterLayout& layout = RegisterLayout::ForFamily(family);
+  for (int family = CodeOf(kFirstKnownFamily); family <= CodeOf(kLastKnownFamily); ++family) {
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(family));
     ASSERT_NE(layout.Plain(0, 0), nullptr) << family;
     ASSERT_NE(layout.Plain(0, 1), nullptr) << family;
     EXPECT_EQ(layout.Plain(0, 0)->label, "Station ID");
@@ -234,8 +234,8 @@ TEST(RegisterLayoutTest, EveryFamilyStartsWithStationIdAndBaudRate) {
 
 // Addresses identify registers on the wire, so none may appear twice in a family.
 TEST(RegisterLayoutTest, NoAddressIsUsedTwiceWithinAFamily) {
-  for (int family = kFirstFamilyCode; family <= kLastFamilyCode; ++family) {
-    const RegisterLayout& layout = RegisterLayout::ForFamily(family);
+  for (int family = CodeOf(kFirstKnownFamily); family <= CodeOf(kLastKnownFamily); ++family) {
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(family));
     std::multiset<int> addresses;
     for (int tab = 0; tab < kRegisterTabs; ++tab) {
       for (int slot = 0; slot < kRegisterSlots; ++slot) {
@@ -333,7 +333,7 @@ class ProtocolRegisterTable : public ::testing::TestWithParam<ProtocolExpectatio
 
 TEST_P(ProtocolRegisterTable, MatchesTheRegisterMap) {
   const ProtocolExpectation& expected = GetParam();
-  const ProtocolRegisterInfo* info = RegisterLayout::ForFamily(expected.family).Protocol(expected.tab);
+  const ProtocolRegisterInfo* info = RegisterLayout::ForFamily(FamilyOfCode(expected.family)).Protocol(expected.tab);
   if (expected.address < 0) {
     EXPECT_EQ(info, nullptr);
     return;
@@ -354,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProtocolRegisterTable, ::testing::ValuesIn(Protoc
                          });
 
 TEST(RegisterLayoutTest, BitOneOfProt1IsTheProtocolBitEverywhere) {
-  for (int family = kFirstFamilyCode; family <= kLastFamilyCode; ++family) {
-    const ProtocolRegisterInfo* prot1 = RegisterLayout::ForFamily(family).Protocol(0);
+  for (int family = CodeOf(kFirstKnownFamily); family <= CodeOf(kLastKnownFamily); ++family) {
+    const ProtocolRegisterInfo* prot1 = RegisterLayout::ForFamily(FamilyOfCode(family)).Protocol(0);
     ASSERT_NE(prot1, nullptr) << family;
     EXPECT_EQ(prot1->bits[1].label, "Protocol") << family;
   }
@@ -372,7 +372,7 @@ TEST(RegisterLayoutTest, OperationModeRegister) {
               {5, 0x0E, 0xFF}, {6, 0x0E, 0xFF}, {7, 0x0E, 0xFF}, {8, -1, 0},
               {9, 0x0E, 0xFF}, {10, 0x0E, 0xFF}, {11, 0x0E, 0xFF}};
   for (const auto& row : rows) {
-    const OperationModeInfo* mode = RegisterLayout::ForFamily(row.family).OperationMode();
+    const OperationModeInfo* mode = RegisterLayout::ForFamily(FamilyOfCode(row.family)).OperationMode();
     if (row.address < 0) {
       EXPECT_EQ(mode, nullptr) << row.family;
       continue;
@@ -413,7 +413,7 @@ TEST(RegisterLayoutTest, CardTypeListsInListOrder) {
       {11, plenivox, 0},
   };
   for (const auto& row : rows) {
-    const RegisterLayout& layout = RegisterLayout::ForFamily(row.family);
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(row.family));
     Entries actual;
     for (const CardType& entry : layout.CardTypes()) actual.emplace_back(entry.label, entry.bit);
     EXPECT_EQ(actual, row.entries) << row.family;
@@ -431,8 +431,8 @@ TEST(RegisterLayoutTest, CardTypeListsInListOrder) {
 
 TEST(RegisterLayoutTest, HighestBaudIndex) {
   const int expected[] = {0, 3, 3, 3, 6, 3, 6, 6, 3, 6, 6, 6};
-  for (int family = 0; family <= kLastFamilyCode; ++family) {
-    EXPECT_EQ(RegisterLayout::ForFamily(family).HighestBaudIndex(), expected[family]) << family;
+  for (int family = 0; family <= CodeOf(kLastKnownFamily); ++family) {
+    EXPECT_EQ(RegisterLayout::ForFamily(FamilyOfCode(family)).HighestBaudIndex(), expected[family]) << family;
   }
   const auto rates = RegisterTables::BaudRates();
   EXPECT_EQ(std::vector<std::int32_t>(rates.begin(), rates.end()),
@@ -453,7 +453,7 @@ TEST(RegisterLayoutTest, PcscFactoryValuesDifferOnlyWhereListed) {
       {11, 0x1B, 0x00, 0x00}, {9, 0x1B, 0x00, 0x00},  {5, 0x0C, 0x00, 0x00},
   };
   for (const auto& row : rows) {
-    const RegisterLayout& layout = RegisterLayout::ForFamily(row.family);
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(row.family));
     const auto address = static_cast<std::uint8_t>(row.address);
     const auto normal = static_cast<std::uint8_t>(row.normal);
     EXPECT_EQ(layout.FactoryDefault(address, normal, false), row.normal) << row.family;
@@ -481,10 +481,10 @@ TEST(ModulationTableTest, SixtyDistinctSettingsFromStrongestToWeakest) {
 }
 
 TEST(ModulationTableTest, SpecialRegisterIsTheModulationRegisterOfItsFamilies) {
-  for (int family = 0; family <= kLastFamilyCode; ++family) {
-    const int special = ModulationTable::SpecialAddressFor(family);
+  for (int family = 0; family <= CodeOf(kLastKnownFamily); ++family) {
+    const int special = ModulationTable::SpecialAddressFor(FamilyOfCode(family));
     bool hasModulation = false;
-    const RegisterLayout& layout = RegisterLayout::ForFamily(family);
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(family));
     for (int tab = 0; tab < kRegisterTabs; ++tab) {
       for (int slot = 0; slot < kRegisterSlots; ++slot) {
         const RegisterInfo* info = layout.Plain(tab, slot);
@@ -507,18 +507,18 @@ TEST(RegisterDescriptionsTest, EveryRowIsReachedByExactlyItsFamilies) {
   const auto rows = RegisterDescriptions::All();
   EXPECT_EQ(rows.size(), 33u);
   for (const DescriptionRow& row : rows) {
-    for (int family = kFirstFamilyCode; family <= kLastFamilyCode; ++family) {
+    for (int family = CodeOf(kFirstKnownFamily); family <= CodeOf(kLastKnownFamily); ++family) {
       bool hasLabel = false;
-      const RegisterLayout& layout = RegisterLayout::ForFamily(family);
+      const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(family));
       for (int tab = 0; tab < kRegisterTabs; ++tab) {
         for (int slot = 0; slot < kRegisterSlots; ++slot) {
           const RegisterInfo* info = layout.Plain(tab, slot);
           hasLabel = hasLabel || (info && info->label == row.label);
         }
       }
-      if (row.families.Contains(family)) {
+      if (row.families.Contains(FamilyOfCode(family))) {
         EXPECT_TRUE(hasLabel) << row.label << " family " << family;
-        EXPECT_EQ(RegisterDescriptions::Find(family, row.label), row.text)
+        EXPECT_EQ(RegisterDescriptions::Find(FamilyOfCode(family), row.label), row.text)
             << row.label << " family " << family;
       }
     }
@@ -526,32 +526,32 @@ TEST(RegisterDescriptionsTest, EveryRowIsReachedByExactlyItsFamilies) {
 }
 
 TEST(RegisterDescriptionsTest, EverySlotOfEveryFamilyHasADescription) {
-  for (int family = kFirstFamilyCode; family <= kLastFamilyCode; ++family) {
-    const RegisterLayout& layout = RegisterLayout::ForFamily(family);
+  for (int family = CodeOf(kFirstKnownFamily); family <= CodeOf(kLastKnownFamily); ++family) {
+    const RegisterLayout& layout = RegisterLayout::ForFamily(FamilyOfCode(family));
     for (int tab = 0; tab < kRegisterTabs; ++tab) {
       for (int slot = 0; slot < kRegisterSlots; ++slot) {
         if (const RegisterInfo* info = layout.Plain(tab, slot)) {
-          EXPECT_FALSE(RegisterDescriptions::Find(family, info->label).empty())
+          EXPECT_FALSE(RegisterDescriptions::Find(FamilyOfCode(family), info->label).empty())
               << info->label << " family " << family;
         }
       }
     }
   }
-  EXPECT_TRUE(RegisterDescriptions::Find(0, "Station ID").empty());
-  EXPECT_TRUE(RegisterDescriptions::Find(4, "Modulation").empty());
+  EXPECT_TRUE(RegisterDescriptions::Find(FamilyOfCode(0), "Station ID").empty());
+  EXPECT_TRUE(RegisterDescriptions::Find(FamilyOfCode(4), "Modulation").empty());
 }
 
 TEST(RegisterDescriptionsTest, FamiliesWordingTheSameRegisterDifferently) {
-  EXPECT_NE(RegisterDescriptions::Find(2, "TMR low"), RegisterDescriptions::Find(4, "TMR low"));
-  EXPECT_EQ(RegisterDescriptions::Find(4, "TMR low"), RegisterDescriptions::Find(4, "TMR high"));
-  EXPECT_NE(RegisterDescriptions::Find(3, "Timeout Value"),
-            RegisterDescriptions::Find(5, "Timeout Value"));
-  EXPECT_TRUE(RegisterDescriptions::Find(5, "Timeout Value").ends_with("infinite delay.."));
-  EXPECT_NE(RegisterDescriptions::Find(3, "Start Block"), RegisterDescriptions::Find(5, "Start Block"));
+  EXPECT_NE(RegisterDescriptions::Find(FamilyOfCode(2), "TMR low"), RegisterDescriptions::Find(FamilyOfCode(4), "TMR low"));
+  EXPECT_EQ(RegisterDescriptions::Find(FamilyOfCode(4), "TMR low"), RegisterDescriptions::Find(FamilyOfCode(4), "TMR high"));
+  EXPECT_NE(RegisterDescriptions::Find(FamilyOfCode(3), "Timeout Value"),
+            RegisterDescriptions::Find(FamilyOfCode(5), "Timeout Value"));
+  EXPECT_TRUE(RegisterDescriptions::Find(FamilyOfCode(5), "Timeout Value").ends_with("infinite delay.."));
+  EXPECT_NE(RegisterDescriptions::Find(FamilyOfCode(3), "Start Block"), RegisterDescriptions::Find(FamilyOfCode(5), "Start Block"));
 }
 
 TEST(RegisterDescriptionsTest, ShownTextEndsWithTheFactoryValue) {
-  EXPECT_EQ(RegisterDescriptions::WithDefault(RegisterDescriptions::Find(1, "Baud Rate"), 0x06),
+  EXPECT_EQ(RegisterDescriptions::WithDefault(RegisterDescriptions::Find(FamilyOfCode(1), "Baud Rate"), 0x06),
             "The baud rate register defines the communication speed of the reader device. "
             "Default value is 06h.");
 }

@@ -71,7 +71,7 @@ class RegisterWindowPcsc : public ::testing::Test {
 
 TEST_F(RegisterWindowPcsc, UsbFactoryValuesAreAppliedAndReadBackAfterTheReconnect) {
   ASSERT_NO_FATAL_FAILURE(OpenReader(SimReader::Kro));
-  ASSERT_EQ(app_->Connection().FamilyCode(), 7);
+  ASSERT_EQ(CodeOf(app_->Connection().FamilyCode()), 7);
   EXPECT_EQ(Text("statusText"), QStringLiteral("active: USB"));
   EXPECT_EQ(RegisterEdit(0)->text(), QStringLiteral("01"));
   EXPECT_EQ(RegisterEdit(5)->text(), QStringLiteral("23"));

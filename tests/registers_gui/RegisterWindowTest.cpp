@@ -154,7 +154,7 @@ class RegisterWindow : public ::testing::Test {
 
   // Every existing register of the shown "Reg." tab shows the simulated EEPROM byte.
   void ExpectShownTabMatchesEeprom(int family) {
-    const tw::RegisterLayout& layout = tw::RegisterLayout::ForFamily(family);
+    const tw::RegisterLayout& layout = tw::RegisterLayout::ForFamily(tw::FamilyOfCode(family));
     const int tab = RegisterTabs()->currentIndex();
     for (int slot = 0; slot < tw::kRegisterSlots; ++slot) {
       const tw::RegisterInfo* info = layout.Plain(tab, slot);
@@ -220,7 +220,7 @@ TEST_F(RegisterWindow, ClosedPageAndWindowShowNothingAndAcceptNothing) {
 TEST_F(RegisterWindow, OpeningReadsTheFamilysRegistersAndClosingEmptiesThePage) {
   ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.0"));
   ASSERT_NO_FATAL_FAILURE(OpenReader());
-  ASSERT_EQ(app_->Connection().FamilyCode(), 4);
+  ASSERT_EQ(CodeOf(app_->Connection().FamilyCode()), 4);
 
   EXPECT_EQ(StatusText(), QStringLiteral("active: 9600 Baud ASCII"));
   ExpectShownTabMatchesEeprom(4);
@@ -515,7 +515,7 @@ TEST_F(RegisterWindow, FactoryDefaultsFillEveryTabAndWaitForApply) {
   ASSERT_TRUE(Model().setEeprom(0x0F, 0x55));
   ASSERT_TRUE(Model().setEeprom(0x1E, 0x99));
   ASSERT_NO_FATAL_FAILURE(OpenReader());
-  ASSERT_EQ(app_->Connection().FamilyCode(), 6);
+  ASSERT_EQ(CodeOf(app_->Connection().FamilyCode()), 6);
   ASSERT_EQ(RegisterEdit(2)->text(), QStringLiteral("55"));
   TypeOver(RegisterEdit(3), QStringLiteral("33"));
   QTest::mouseClick(Radio(true), Qt::LeftButton);
@@ -523,7 +523,7 @@ TEST_F(RegisterWindow, FactoryDefaultsFillEveryTabAndWaitForApply) {
 
   frame_->Action(Command::kSetDefaults)->trigger();
 
-  const tw::RegisterLayout& layout = tw::RegisterLayout::ForFamily(6);
+  const tw::RegisterLayout& layout = tw::RegisterLayout::ForFamily(tw::FamilyOfCode(6));
   for (int tab = 0; tab < tw::kRegisterTabs; ++tab) {
     RegisterTabs()->setCurrentIndex(tab);
     for (int slot = 0; slot < tw::kRegisterSlots; ++slot) {
@@ -591,7 +591,7 @@ TEST_F(RegisterWindow, ImmediateSetFollowsTheFocusAndChangesOnlyTheRunningReader
 TEST_F(RegisterWindow, EditRegisterWindowEditsTheFollowedRegister) {
   ASSERT_NO_FATAL_FAILURE(Start("Plenivox 1.0"));
   ASSERT_NO_FATAL_FAILURE(OpenReader());
-  ASSERT_EQ(app_->Connection().FamilyCode(), 6);
+  ASSERT_EQ(CodeOf(app_->Connection().FamilyCode()), 6);
   window_->show();
   EXPECT_EQ(WindowTitle(), QStringLiteral("Station ID (0Ah)"))
       << "the first register is followed on open";

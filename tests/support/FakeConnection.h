@@ -25,7 +25,7 @@ class FakeConnection final : public ReaderConnection {
   bool IsOpen() const override { return open; }
   std::int32_t DeviceType() const override { return deviceType; }
   const std::string& DeviceName() const override { return name; }
-  std::int32_t FamilyCode() const override { return family; }
+  FirmwareFamily FamilyCode() const override { return family; }
   bool IsAscii() const override { return ascii && deviceType == kDeviceSerial; }
   const std::string& VersionText() const override { return name; }
   const std::string& DeviceId() const override { return name; }
@@ -58,7 +58,7 @@ class FakeConnection final : public ReaderConnection {
 
   bool open = true;
   std::int32_t deviceType = kDeviceSerial;
-  std::int32_t family = 11;
+  FirmwareFamily family = FirmwareFamily::Plenivox1;
   bool ascii = true;
   std::string name = "fake";
   DataBuffer reply{};

@@ -126,7 +126,7 @@ struct HighspeedCase {
 class HighspeedSelect : public TerminalExchange, public ::testing::WithParamInterface<HighspeedCase> {};
 
 TEST_P(HighspeedSelect, ParameterByteFromRateAndFamily) {
-  connection_.family = GetParam().family;
+  connection_.family = FamilyOfCode(GetParam().family);
   logic_.SetHighSpeedIndex(GetParam().index);
   EXPECT_EQ(logic_.HighspeedParameter(), GetParam().parameter);
 

@@ -33,6 +33,7 @@
 #include "readerlib/DataBuffer.h"
 #include "readerlib/Pcsc.h"
 #include "readerlib/ReaderApi.h"
+#include "session/FirmwareFamily.h"
 
 namespace tw {
 
@@ -46,9 +47,9 @@ class ReaderConnection {
   // kDeviceOtherPcsc. Known also while closed.
   virtual std::int32_t DeviceType() const = 0;
   virtual const std::string& DeviceName() const = 0;
-  // -1 before the first open, 0 for an unrecognised firmware, 1..11 a known family. Keeps its
-  // last value after a close.
-  virtual std::int32_t FamilyCode() const = 0;
+  // None before the first open, Unknown for an unrecognised firmware. Keeps its last value
+  // after a close.
+  virtual FirmwareFamily FamilyCode() const = 0;
   // True while an open serial reader talks ASCII framing; false for binary framing and PC/SC.
   virtual bool IsAscii() const = 0;
   // The texts after "Reader:" and "Device ID:"; empty while closed.
