@@ -1,6 +1,6 @@
 #include "CDESTool.h"
 
-CDESTool::CDESTool(CTagwrightApp& app, QWidget* mainWindow)
-    : ToolWindow(QStringLiteral("DES Encryption / Decryption"), mainWindow), app_(app) {
+CDESTool::CDESTool(QWidget* mainWindow)
+    : ToolWindow(QStringLiteral("DES Encryption / Decryption"), mainWindow) {
   resize(300, 230);
 }

@@ -4,14 +4,9 @@
 
 #include "ToolWindow.h"
 
-class CTagwrightApp;
-
 class CDESTool : public ToolWindow {
   Q_OBJECT
 
  public:
-  CDESTool(CTagwrightApp& app, QWidget* mainWindow);
-
- private:
-  CTagwrightApp& app_;
+  explicit CDESTool(QWidget* mainWindow);
 };

@@ -17,12 +17,13 @@
 #include "CTagwrightDoc.h"
 #include "CTagwrightView.h"
 #include "CViewPage.h"
+#include "CViewRegister.h"
 #include "MessageBoxes.h"
 #include "ToolWindowLayout.h"
 #include "WindowSnapGroup.h"
 #include "sim/PtySimulator.h"
-
 #include "QtText.h"
+
 namespace {
 
 tw::ScreenRect ToScreen(const QRect& r) {
@@ -85,9 +86,12 @@ bool CTagwrightApp::Start(const StartOptions& options) {
   }
 
   frame_ = std::make_unique<CMainFrame>(*this);
-  editRegister_ = new CEditRegister(*this, frame_.get());
-  desTool_ = new CDESTool(*this, frame_.get());
-  kswDiagram_ = new CKSWDiagram(*this, frame_.get());
+  CTagwrightView* view = View();
+  editRegister_ = new CEditRegister(
+      view != nullptr ? qobject_cast<CViewRegister*>(view->Page(tw::PageId::kRegister)) : nullptr,
+      frame_.get());
+  desTool_ = new CDESTool(frame_.get());
+  kswDiagram_ = new CKSWDiagram(frame_.get());
   for (ToolWindow* window : std::initializer_list<ToolWindow*>{
            Terminal(), editRegister_, desTool_, kswDiagram_, PcscStatus()}) {
     connect(window, &ToolWindow::visibilityChanged, this,

@@ -38,7 +38,10 @@ CTagwrightView::CTagwrightView(CTagwrightApp& app, QWidget* mainWindow)
     : QWidget(mainWindow), app_(app) {
   setObjectName(QStringLiteral("formView"));
   pcscStatus_ = new CPCSCStatus(app_, mainWindow);
-  terminal_ = new CDialogTerminal(app_, mainWindow);
+  terminal_ = new CDialogTerminal(app_.Connection(), app_.Settings(), app_.MacroFilePath(),
+                                  mainWindow);
+  app_.SetLogSink(&terminal_->Log());
+  connect(terminal_, &CDialogTerminal::logClosing, &app_, [app = &app_] { app->SetLogSink(nullptr); });
 
   pageContext_ = std::make_unique<AppPageContext>(app_, *this);
   for (std::size_t i = 0; i < pages_.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "PageViews.h"
 
+#include "CTagwrightApp.h"
 #include "CViewDESFire.h"
 #include "CViewFirmware.h"
 #include "CViewIsoCommands.h"
@@ -19,8 +20,19 @@ CViewPage* Make(CTagwrightApp&, tw::PageContext& context) {
   return new View(context);
 }
 
+// The Register page drives the shell's settings commands, Apply Settings and baud rate.
 CViewPage* MakeRegister(CTagwrightApp& app, tw::PageContext& context) {
-  return new CViewRegister(app, context);
+  auto* page = new CViewRegister(context);
+  QObject::connect(page, &CViewRegister::settingsCommandsEnabled, &app,
+                   &CTagwrightApp::EnableSettingsCommands);
+  QObject::connect(page, &CViewRegister::settingsApplied, &app,
+                   [&app] { app.SetApplyEnabled(false); });
+  QObject::connect(page, &CViewRegister::baudChanged, &app, &CTagwrightApp::SetBaud);
+  QObject::connect(page, &CViewRegister::commandStatesChanged, &app,
+                   &CTagwrightApp::commandStatesChanged);
+  // The page drew itself once while it was built, before anything listened.
+  page->Redraw();
+  return page;
 }
 
 using tw::PageId;

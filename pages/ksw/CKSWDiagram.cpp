@@ -1,6 +1,6 @@
 #include "CKSWDiagram.h"
 
-CKSWDiagram::CKSWDiagram(CTagwrightApp& app, QWidget* mainWindow)
-    : ToolWindow(QStringLiteral("KSW Temperature Diagram"), mainWindow), app_(app) {
+CKSWDiagram::CKSWDiagram(QWidget* mainWindow)
+    : ToolWindow(QStringLiteral("KSW Temperature Diagram"), mainWindow) {
   resize(420, 280);
 }

@@ -4,14 +4,9 @@
 
 #include "ToolWindow.h"
 
-class CTagwrightApp;
-
 class CKSWDiagram : public ToolWindow {
   Q_OBJECT
 
  public:
-  CKSWDiagram(CTagwrightApp& app, QWidget* mainWindow);
-
- private:
-  CTagwrightApp& app_;
+  explicit CKSWDiagram(QWidget* mainWindow);
 };

@@ -12,22 +12,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
 #include "CViewRegister.h"
-#include "QtText.h"
 #include "HexLineEdit.h"
 #include "RegisterDescriptions.h"
+#include "QtText.h"
 
 namespace {
 
 constexpr int kHexDigits = 2;
 constexpr int kDecimalDigits = 3;
 constexpr int kDescriptionWidth = 320;
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Room for the longest description at the window's width, so that none is cut off.
 int LongestDescriptionHeight(const QLabel* label) {
@@ -54,8 +48,8 @@ QToolButton* SpinButton(Qt::ArrowType arrow, const QString& name, QWidget* paren
 
 }  // namespace
 
-CEditRegister::CEditRegister(CTagwrightApp& app, QWidget* mainWindow)
-    : ToolWindow(QStringLiteral("Edit Register"), mainWindow) {
+CEditRegister::CEditRegister(CViewRegister* page, QWidget* mainWindow)
+    : ToolWindow(QStringLiteral("Edit Register"), mainWindow), page_(page) {
   setObjectName(QStringLiteral("editRegister"));
 
   title_ = new QLabel(this);
@@ -132,10 +126,7 @@ CEditRegister::CEditRegister(CTagwrightApp& app, QWidget* mainWindow)
   Redraw();
   resize(sizeHint());
 
-  if (CTagwrightView* view = app.View()) {
-    page_ = qobject_cast<CViewRegister*>(view->Page(tw::PageId::kRegister));
-    if (page_ != nullptr) page_->AttachEditRegister(this);
-  }
+  if (page_ != nullptr) page_->AttachEditRegister(this);
 }
 
 CEditRegister::~CEditRegister() {

@@ -15,7 +15,6 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 class HexLineEdit;
-class CTagwrightApp;
 class CViewRegister;
 
 class CEditRegister : public ToolWindow {
@@ -25,8 +24,8 @@ class CEditRegister : public ToolWindow {
   static constexpr const char* kSliderToolTip = "Edit Register value with a sliding control.";
   static constexpr const char* kSpinToolTip = "Edit Register value with a spin control.";
 
-  // Attaches itself to the Register page of the application's view.
-  CEditRegister(CTagwrightApp& app, QWidget* mainWindow);
+  // Attaches itself to the Register page (none: it follows no page).
+  CEditRegister(CViewRegister* page, QWidget* mainWindow);
   ~CEditRegister() override;
 
   // After every open and close; the Register page has pointed the logic at its register by

@@ -16,23 +16,18 @@
 #include <vector>
 
 #include "CEditRegister.h"
-#include "CTagwrightApp.h"
 #include "HexLineEdit.h"
 #include "MessageBoxes.h"
 #include "PcscRegisterConnection.h"
 #include "ReaderRegisterConnection.h"
 #include "session/SettingsSection.h"
 #include "session/SettingsWriter.h"
-#include "QtText.h"
 #include "session/TerminalPause.h"
+#include "QtText.h"
 
 namespace {
 
 constexpr int kHexDigits = 2;
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The register connection of the open reader; null while none is open.
 std::unique_ptr<tw::RegisterConnection> RegisterLink(tw::ReaderConnection& connection) {
@@ -66,8 +61,8 @@ void ShowUnknown(HexLineEdit* edit, bool unknown, const QString& ownTip = QStrin
 
 }  // namespace
 
-CViewRegister::CViewRegister(CTagwrightApp& app, tw::PageContext& context, QWidget* parent)
-    : CViewPage(context, tw::PageId::kRegister, parent), app_(app) {
+CViewRegister::CViewRegister(tw::PageContext& context, QWidget* parent)
+    : CViewPage(context, tw::PageId::kRegister, parent) {
   // The container tells this page when it is shown; Set Register / Flag immediately asks
   // IsShown() itself, so the logic may consider the page shown throughout.
   logic_.OnPageShown(true);
@@ -315,7 +310,7 @@ void CViewRegister::ConnectControls() {
 // ---- operations of the application ---------------------------------------------------------
 
 void CViewRegister::UpdateForReader() {
-  tw::ReaderConnection& connection = App().Connection();
+  tw::ReaderConnection& connection = Context().Connection();
   tw::RegisterReaderState state;
   state.open = connection.IsOpen();
   state.family = connection.FamilyCode();
@@ -325,10 +320,10 @@ void CViewRegister::UpdateForReader() {
   const std::unique_ptr<tw::RegisterConnection> link = RegisterLink(connection);
   logic_.Update(state, link.get());
   if (const std::string unknown = logic_.UnknownRegisterList(); state.open && !unknown.empty()) {
-    App().Log().AppendLog("These registers could not be read: " + unknown + ".", tw::kLogRed);
+    Context().Log().AppendLog("These registers could not be read: " + unknown + ".", tw::kLogRed);
   }
   // The settings file and the factory defaults need a reader of a known family.
-  App().EnableSettingsCommands(logic_.DocumentCommandsEnabled());
+  emit settingsCommandsEnabled(logic_.DocumentCommandsEnabled());
   Redraw();
 }
 
@@ -347,14 +342,14 @@ bool CViewRegister::ReadyToApplySettings() {
 }
 
 void CViewRegister::ApplySettings() {
-  tw::ReaderConnection& connection = App().Connection();
+  tw::ReaderConnection& connection = Context().Connection();
   {
     std::unique_ptr<tw::RegisterConnection> link = RegisterLink(connection);
     if (!link) return;
     const tw::TerminalPause pause(Context().Terminal());
     if (!logic_.WriteRegisters(*link)) return;
   }
-  App().SetApplyEnabled(false);
+  emit settingsApplied();
   // The reader takes the new settings when it restarts; reopening finds it at its new rate and
   // framing and reads the registers back.
   connection.ResetAndReconnect();
@@ -364,7 +359,7 @@ bool CViewRegister::CanSetImmediately() const { return IsShown() && logic_.CanSe
 
 void CViewRegister::SetImmediately() {
   if (!CanSetImmediately()) return;
-  std::unique_ptr<tw::RegisterConnection> link = RegisterLink(App().Connection());
+  std::unique_ptr<tw::RegisterConnection> link = RegisterLink(Context().Connection());
   if (!link) return;
   const tw::TerminalPause pause(Context().Terminal());
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -441,8 +436,8 @@ void CViewRegister::Redraw() {
   }
   redrawing_ = false;
   if (editWindow_ != nullptr) editWindow_->Redraw();
-  App().SetBaud(logic_.Baud());
-  emit App().commandStatesChanged();
+  emit baudChanged(logic_.Baud());
+  emit commandStatesChanged();
 }
 
 void CViewRegister::ShowLogic() {

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <array>
+#include <cstdint>
 
 #include "CViewPage.h"
 #include "RegisterPageLogic.h"
@@ -21,14 +22,13 @@ class QSlider;
 class QTabBar;
 class HexLineEdit;
 class CEditRegister;
-class CTagwrightApp;
 
 class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
   Q_OBJECT
 
  public:
-  // The page drives the shell's settings commands and its baud rate, hence the application.
-  CViewRegister(CTagwrightApp& app, tw::PageContext& context, QWidget* parent = nullptr);
+  // The shell's settings commands, Apply Settings and baud rate follow the page's signals.
+  explicit CViewRegister(tw::PageContext& context, QWidget* parent = nullptr);
   ~CViewRegister() override;
 
   // ---- CViewPage --------------------------------------------------------------------------
@@ -51,6 +51,15 @@ class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
   // Shows the logic's state in the widgets (and in the attached Edit Register window).
   void Redraw();
 
+ signals:
+  // The settings file and the factory defaults need a reader of a known family.
+  void settingsCommandsEnabled(bool enabled);
+  // Every register was written; the reader restarts with them.
+  void settingsApplied();
+  // After every redraw: the baud rate the page would write, then the commands' states.
+  void baudChanged(std::int32_t baud);
+  void commandStatesChanged();
+
  private:
   // ---- tw::SettingsSectionOwner -----------------------------------------------------------
   std::string_view SectionName() const override;
@@ -58,8 +67,6 @@ class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
   void LoadSection(const tw::SettingsSection& section) override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
-
-  CTagwrightApp& App() const { return app_; }
 
   QWidget* BuildProtocolGroup();
   QWidget* BuildBaudGroup();
@@ -72,7 +79,6 @@ class CViewRegister : public CViewPage, private tw::SettingsSectionOwner {
   void ShowCardTypes();
   void LogicChanged();
 
-  CTagwrightApp& app_;
   tw::RegisterPageLogic logic_;
   QPointer<CEditRegister> editWindow_;
   bool redrawing_ = false;

@@ -2,12 +2,14 @@
 
 #include <QVBoxLayout>
 
-#include "CTagwrightApp.h"
 #include "TerminalPanel.h"
 
-CDialogTerminal::CDialogTerminal(CTagwrightApp& app, QWidget* mainWindow)
-    : ToolWindow(QStringLiteral("Terminal"), mainWindow), app_(app), logic_(app.Connection(), log_) {
-  logic_.LoadMacros(app_.MacroFilePath());
+CDialogTerminal::CDialogTerminal(tw::ReaderConnection& connection, tw::SettingsSections& settings,
+                                 const std::string& macroFilePath, QWidget* mainWindow)
+    : ToolWindow(QStringLiteral("Terminal"), mainWindow),
+      settings_(settings),
+      logic_(connection, log_) {
+  logic_.LoadMacros(macroFilePath);
   panel_ = new TerminalPanel(logic_, log_, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -15,15 +17,14 @@ CDialogTerminal::CDialogTerminal(CTagwrightApp& app, QWidget* mainWindow)
   // Never below 248 x 260, nor so small that the controls' captions are cut.
   setMinimumSize(minimumSizeHint().expandedTo(QSize(248, 260)));
   resize(QSize(330, 560).expandedTo(minimumSize()));
-  app_.Settings().Attach(settings_);
-  app_.SetLogSink(&log_);
+  settings_.Attach(section_);
   panel_->Refresh();
   panel_->StartTick();
 }
 
 CDialogTerminal::~CDialogTerminal() {
-  app_.SetLogSink(nullptr);
-  app_.Settings().Detach(settings_);
+  emit logClosing();
+  settings_.Detach(section_);
   // The panel refers to the logic and the log, which go before the child widgets would.
   delete panel_;
   panel_ = nullptr;

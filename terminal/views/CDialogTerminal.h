@@ -5,23 +5,29 @@
 //  - StopTick() at the start of every open or close, Refresh() and StartTick() at its end;
 //  - Refresh() also when the window is shown from Window > Terminal;
 //  - ArrangeFor(rect) once at start-up, after the window was placed beside the main window.
-// The window reaches the reader through App().Connection(), registers its log document as the
-// program's log (App().SetLogSink) and attaches its "[Terminal]" settings section.
+// The window reaches the reader through the connection it is given and keeps its "[Terminal]"
+// section in the settings it is given. Its log document is the program's log: the owner
+// publishes Log() and withdraws it on logClosing(), which comes before the document goes.
 #pragma once
+
+#include <string>
 
 #include "TerminalLogic.h"
 #include "TerminalSettings.h"
 #include "ToolWindow.h"
+#include "session/ReaderConnection.h"
+#include "session/SettingsSections.h"
 #include "terminal/LogDocument.h"
 
-class CTagwrightApp;
 class TerminalPanel;
 
 class CDialogTerminal : public ToolWindow {
   Q_OBJECT
 
  public:
-  CDialogTerminal(CTagwrightApp& app, QWidget* mainWindow);
+  // macroFilePath: the macro file loaded at the start.
+  CDialogTerminal(tw::ReaderConnection& connection, tw::SettingsSections& settings,
+                  const std::string& macroFilePath, QWidget* mainWindow);
   ~CDialogTerminal() override;
   CDialogTerminal(const CDialogTerminal&) = delete;
   CDialogTerminal& operator=(const CDialogTerminal&) = delete;
@@ -36,10 +42,13 @@ class CDialogTerminal : public ToolWindow {
   tw::LogDocument& Log() { return log_; }
   TerminalPanel* Panel() const { return panel_; }
 
+ signals:
+  void logClosing();
+
  private:
-  CTagwrightApp& app_;
+  tw::SettingsSections& settings_;
   tw::LogDocument log_;
   tw::TerminalLogic logic_;
-  tw::TerminalSettings settings_{logic_};
+  tw::TerminalSettings section_{logic_};
   TerminalPanel* panel_ = nullptr;
 };
