@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "MemoryLine.h"
 #include "ReaderImpl.h"
@@ -33,6 +34,7 @@ TEST(NullHandles, GiveNeutralValues) {
   answer = TextData("stale");
   EXPECT_TRUE(IsEmptyData(ReadAnswerTimeout(nullptr, answer, 10)));
   EXPECT_FALSE(IsCommandSupported(nullptr, "version"));
+  EXPECT_FALSE(IsCommandTooLong(nullptr, "wb", CountedData(std::vector<std::uint8_t>(255, 0xAA))));
   ResyncReader(nullptr);
   EXPECT_EQ(GetFirmwareVersion(nullptr), "");
   EXPECT_EQ(GetSerialNumber(nullptr), "");
@@ -42,6 +44,7 @@ TEST(NullHandles, GiveNeutralValues) {
   SetDebugTrace(nullptr, 1);
   EXPECT_EQ(TakeDebugTrace(nullptr), "");
   EXPECT_EQ(TakeLastStatus(nullptr), 0xFF);
+  EXPECT_FALSE(TakeAnswerTooLong(nullptr));
   EXPECT_EQ(GetStatusMode(nullptr), 0);
 }
 

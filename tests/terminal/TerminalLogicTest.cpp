@@ -261,6 +261,8 @@ TEST_F(TerminalOnSimulator, LogTimingTimesTheExchangeAndReportsMissingAnswers) {
   EXPECT_EQ(runs[0], (LoggedRun{"Plenivox 1.1\n", kLogBlack}));
   EXPECT_EQ(runs[1].colour, kLogBlue);
   EXPECT_TRUE(runs[1].text.starts_with("(") && runs[1].text.ends_with(" ms)\n")) << runs[1].text;
+  // The simulated reader answers sooner than the line could carry the command: no time below 0.
+  EXPECT_FALSE(runs[1].text.starts_with("(-")) << runs[1].text;
 
   for (int tick = 0; tick <= TerminalLogic::kLedHold; ++tick) Tick();
   ASSERT_EQ(logic_.Led(), LedState::Dark);
