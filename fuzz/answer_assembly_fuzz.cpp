@@ -58,10 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // With bit 6 of the setup byte, the plain form: every byte is line data, read answer by answer.
   if (setup & 64) {
     line.queue(std::span(data + 1, size - 1));
-    // Each read consumes at least one byte or finds the line quiet, so this ends.
+    // Each read consumes at least one byte or finds the line quiet, so this ends; one read
+    // more finds it quiet.
     for (std::size_t reads = 0; reads <= size; ++reads) {
+      const bool last = line.drained();
       read();
       CheckAssembly(port);
+      if (last) break;
     }
     return 0;
   }
