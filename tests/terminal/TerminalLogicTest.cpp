@@ -274,6 +274,19 @@ TEST_F(TerminalOnSimulator, LogTimingTimesTheExchangeAndReportsMissingAnswers) {
   EXPECT_EQ(logic_.Led(), LedState::Dark) << "no data, no light";
 }
 
+// Data that fits the buffer but not one frame with its command code: refused with the Terminal's
+// message, in a single send and in the timed exchange, and the reader hears nothing.
+TEST_F(TerminalOnSimulator, CommandTooLongForOneFrameIsRefused) {
+  Open(Spec("Plenivox 1.1", true));
+  for (const bool timing : {false, true}) {
+    logic_.SetLogTiming(timing);
+    log_.ClearLog();
+    Send("wb:" + std::string(2 * 255, 'A'));
+    for (int tick = 0; tick < 5; ++tick) Tick();
+    EXPECT_EQ(RunsOf(log_), (std::vector<LoggedRun>{{std::string(kDataTooLong) + "\n", kLogRed}})) << timing;
+  }
+}
+
 TEST_F(TerminalOnSimulator, HistoryKeepsOneEntryPerLineInTheCaseTypedLast) {
   Open(Spec("Plenivox 1.1"));
   // Each answer is read at once, so none is left for the next exchange.
