@@ -287,6 +287,23 @@ TEST_F(TerminalOnSimulator, CommandTooLongForOneFrameIsRefused) {
   }
 }
 
+// A binary answer of 256 data bytes (LEN 00h) cannot be handed over as a counted answer: the
+// Terminal says so, in the timed exchange and in the idle poll, rather than "no answer".
+TEST_F(TerminalOnSimulator, AnswerTooLongIsToldFromNoAnswer) {
+  Open(Spec("Plenivox 1.1", true));
+  const std::vector<LoggedRun> tooLong{{std::string(kAnswerTooLong) + "\n", kLogRed}};
+  for (const bool timing : {true, false}) {
+    logic_.SetLogTiming(timing);
+    log_.ClearLog();
+    simulator_->setAnswerFault(sim::Fault::OverlongAnswer);
+    Send("v");
+    if (!timing) {
+      ASSERT_TRUE(TickUntilLogged(kAnswerTooLong));
+    }
+    EXPECT_EQ(RunsOf(log_), tooLong) << timing;
+  }
+}
+
 TEST_F(TerminalOnSimulator, HistoryKeepsOneEntryPerLineInTheCaseTypedLast) {
   Open(Spec("Plenivox 1.1"));
   // Each answer is read at once, so none is left for the next exchange.
