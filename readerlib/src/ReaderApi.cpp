@@ -189,7 +189,7 @@ std::vector<std::uint8_t> ScanStationIds(ReaderPort* port) {
 
   port->timeoutMs = savedTimeout;
   port->receiveMode = savedMode;
-  port->assembler().clearBuffer();
+  port->resetAssembly();
   return ids;
 }
 
@@ -214,7 +214,7 @@ void FlushPort(ReaderPort* port) {
 
 ReaderPort* SetReceiveMode(ReaderPort* port, std::uint8_t mode) {
   if (!port) return nullptr;
-  port->assembler().clearBuffer();
+  port->resetAssembly();
   port->receiveMode = mode <= kReceiveCollect ? mode : kReceiveNormal;
   return port;
 }
@@ -307,6 +307,13 @@ int SendCommand(Reader* reader, std::string_view name, const DataBuffer& data) {
   return reader ? reader->sendCommand(name, data) : 0;
 }
 
+bool IsCommandTooLong(Reader* reader, std::string_view name, const DataBuffer& data) {
+  if (!reader || !reader->buildFrame(name, data).empty()) return false;
+  // An empty frame is also what a command the family does not spell gives without data.
+  const bool hasData = IsBinaryProtocol(&reader->port()) ? data[0] > 0 : !TextOf(data).empty();
+  return hasData || (!name.empty() && LookupCommandId(name) == 0);
+}
+
 DataBuffer& Transceive(Reader* reader, std::string_view name, const DataBuffer& data,
                        DataBuffer& answer) {
   ClearData(answer);
@@ -393,6 +400,8 @@ void SetDebugTrace(Reader* reader, std::uint8_t on) {
 std::string TakeDebugTrace(Reader* reader) {
   return reader ? reader->port().takeTrace() : std::string();
 }
+
+bool TakeAnswerTooLong(Reader* reader) { return reader && reader->port().takeAnswerTooLong(); }
 
 std::uint8_t TakeLastStatus(Reader* reader) {
   if (!reader) return kNoStatus;

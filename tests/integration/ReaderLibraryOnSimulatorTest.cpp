@@ -243,6 +243,7 @@ struct FaultCase {
   sim::Fault fault;
   bool binary;
   const char* name;
+  bool tooLong = false;  // the spoilt answer is one a counted answer cannot hold
 };
 
 class FaultTest : public SimReaderTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -256,6 +257,9 @@ TEST_P(FaultTest, MalformedAnswerDoesNotDisturbTheNextExchange) {
   simulator_->setAnswerFault(c.fault);
   DataBuffer answer{};
   Transceive(reader_, "version", DataBuffer{}, answer);  // whatever arrives, no crash
+  // An answer too long to hand over is told apart from no answer.
+  EXPECT_EQ(TakeAnswerTooLong(reader_), c.tooLong);
+  EXPECT_FALSE(TakeAnswerTooLong(reader_));
   simulator_->setAnswerFault(sim::Fault::None);
   FlushPort(port_);
   Transceive(reader_, "version", DataBuffer{}, answer);
@@ -272,9 +276,76 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{sim::Fault::MissingEnd, false, "missing_end_ascii"},
                       FaultCase{sim::Fault::NoiseBefore, true, "noise_binary"},
                       FaultCase{sim::Fault::NoiseBefore, false, "noise_ascii"},
-                      FaultCase{sim::Fault::OverlongAnswer, true, "overlong_binary"},
+                      FaultCase{sim::Fault::OverlongAnswer, true, "overlong_binary", true},
                       FaultCase{sim::Fault::OverlongAnswer, false, "overlong_ascii"},
                       FaultCase{sim::Fault::Truncated, true, "truncated_binary"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimReaderTest, AnswerOf256BytesFitsOnceTheStatusByteIsSplitOff) {
+  startBus({Spec("Plenivox 1.1", true, 9600, 1, true)});
+  SetTimeout(nullptr, 300);
+  port_ = OpenReaderPort(path(), kScanUserPortProbe | kScanFirstFourRates, {});
+  ASSERT_NE(port_, nullptr);
+  reader_ = IdentifyReader(port_, 1, 0);
+  ASSERT_EQ(GetStatusMode(reader_), 2);
+  simulator_->setAnswerFault(sim::Fault::OverlongAnswer);
+  DataBuffer answer{};
+  Transceive(reader_, "version", DataBuffer{}, answer);
+  EXPECT_FALSE(TakeAnswerTooLong(reader_));
+  ASSERT_EQ(answer[0], 255);
+  const auto bytes = CountedOf(answer);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), "Plenivox 1.1");
+  EXPECT_EQ(bytes.back(), 0x00);
+}
+
+struct LateAnswerCase {
+  bool binary;
+  std::vector<std::uint32_t> timeoutsMs;
+  const char* name;
+};
+
+class LateAnswerTest : public SimReaderTest, public ::testing::WithParamInterface<LateAnswerCase> {};
+
+// With timeouts shorter than an answer takes on the line, answers arrive late, in pieces,
+// across receive-mode changes and idle reads. Whatever an exchange returns must be its own
+// answer or nothing: never a piece of an earlier one.
+TEST_P(LateAnswerTest, AnExchangeNeverReturnsAnEarlierAnswer) {
+  const LateAnswerCase c = GetParam();
+  const std::string version = "Zwyn 2.1 long version text";
+  startBus({Spec(version, c.binary)}, true);
+  openManual(9600, c.binary, 1);
+  const auto textOf = [&](const DataBuffer& answer) {
+    if (!c.binary) return std::string(TextOf(answer));
+    const auto bytes = CountedOf(answer);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const DataBuffer registerA = c.binary ? CountedData(std::vector<std::uint8_t>{0x0A}) : TextData("0A");
+  const std::string registerValue = c.binary ? std::string(1, '\x01') : "01";
+  DataBuffer answer{};
+  for (const std::uint32_t timeout : c.timeoutsMs) {
+    SetTimeout(port_, timeout);
+    for (const std::uint8_t idleMode : {kReceiveCollect, kReceiveRaw, kReceiveNormal}) {
+      Transceive(reader_, "version", DataBuffer{}, answer);
+      const std::string first = textOf(answer);
+      EXPECT_TRUE(first.empty() || first == version) << timeout << " ms: " << first;
+      SetReceiveMode(port_, idleMode);
+      ReadAnswer(reader_, answer);  // an idle read between the exchanges, as the Terminal makes
+      SetReceiveMode(port_, kReceiveNormal);
+      Transceive(reader_, "read register", registerA, answer);
+      const std::string second = textOf(answer);
+      EXPECT_TRUE(second.empty() || second == registerValue) << timeout << " ms: " << second;
+    }
+  }
+  // A timeout long enough brings every answer in whole again.
+  SetTimeout(port_, 300);
+  EXPECT_EQ(textOf(Transceive(reader_, "version", DataBuffer{}, answer)), version);
+  EXPECT_EQ(textOf(Transceive(reader_, "read register", registerA, answer)), registerValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, LateAnswerTest,
+    ::testing::Values(LateAnswerCase{true, {1, 6, 8, 11, 13, 16, 20, 25, 30}, "binary"},
+                      LateAnswerCase{false, {1, 6, 8, 11, 13, 16, 20, 25, 30}, "ascii"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimReaderTest, NoiseBeforeAValidAnswerStillYieldsIt) {

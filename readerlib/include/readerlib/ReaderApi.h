@@ -118,7 +118,16 @@ int ResetReader(Reader* reader);
 // (unsupported command and no data). Null: 0.
 int SendCommand(Reader* reader, std::string_view name, const DataBuffer& data);
 
-// SendCommand, then ReadAnswer, in normal receive mode. Returns `answer` (emptied for null).
+// True when the command, spelled for the reader's family, is too long for one frame (LEN
+// counts at most 255 bytes; an ISO command wrapped for "transfer data" at most 254). Such a
+// command is never sent, not even cut short. False for a command the family does not spell
+// given without data (nothing to send, not too long). Null: false.
+bool IsCommandTooLong(Reader* reader, std::string_view name, const DataBuffer& data);
+
+// SendCommand, then ReadAnswer, in normal receive mode. Input left over from earlier answers is
+// dropped before the command is written, so the answer is never made of an earlier one; a
+// command that was not written (empty frame, failed write) is not waited for and gives an
+// empty answer. Returns `answer` (emptied for null).
 DataBuffer& Transceive(Reader* reader, std::string_view name, const DataBuffer& data,
                        DataBuffer& answer);
 DataBuffer& TransceiveTimeout(Reader* reader, std::string_view name, const DataBuffer& data,
@@ -157,6 +166,11 @@ double GetResponseTime(const Reader* reader);
 void SetDebugTrace(Reader* reader, std::uint8_t on);
 // Hands out the trace text and empties it. Null: empty.
 std::string TakeDebugTrace(Reader* reader);
+
+// True when the last read met a binary answer of 256 data bytes (LEN 00h), which a counted
+// answer cannot hold: that answer was given as empty, and this tells it from no answer. Set
+// back to false. Null: false.
+bool TakeAnswerTooLong(Reader* reader);
 
 // Status byte of the last binary answer, then set back to FFh. Null: FFh.
 std::uint8_t TakeLastStatus(Reader* reader);
