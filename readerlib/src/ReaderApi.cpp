@@ -73,6 +73,9 @@ bool FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate) {
   const std::string_view text = TextOf(answer);
   if (!text.empty() && (text[0] == 'P' || text[0] == '?' ||
                         (text.size() >= 2 && text[0] == '0' && (text[1] == '0' || text[1] == '1')))) {
+    // Firmware that does not know "pr" may take it as "p" and a partial "r" still waiting for
+    // its data: clear that, and the answers it brings, before the version query.
+    port.wake(port.timeoutMs);
     return true;
   }
 
@@ -120,6 +123,7 @@ ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSetti
   if (!(scanFlags & (kScanStationQuery | kScanUserPortProbe))) {
     port->binaryProtocol = settings.binaryProtocol == 1 ? 1 : 0;
     port->baudRate = settings.baudRate;
+    port->statusPrefixKnown = port->binaryProtocol == 0;
     if (!port->openLine()) return nullptr;
     port->readAnswer(discard);
     port->wake(port->timeoutMs);
@@ -171,6 +175,8 @@ std::vector<std::uint8_t> ScanStationIds(ReaderPort* port) {
   do {
     port->readAnswer(answer);
     if (binary) {
+      // The station ID is one byte; a second one means a status byte comes first.
+      if (!port->statusPrefixKnown && answer[0] > 0) port->learnStatusPrefix(answer, answer[0] == 2);
       if (answer[0] > 0 && answer[1] != 0x00) ids.push_back(answer[1]);
     } else {
       const std::string pending = port->assembler().pendingText();
@@ -244,10 +250,16 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
 
   const HintPreset preset = PresetForHint(familyHint);
   std::string version(preset.versionText);
+  bool answered = !preset.query;
   if (preset.query) {
     if (binary) {
       port->writeFrame(BuildBinaryFrame(stationId, "v", {}));
       port->readAnswerFor(answer, 100);
+      // A version text is printable: a control character in front of it is a status byte.
+      if (!port->statusPrefixKnown && answer[0] > 0) {
+        port->learnStatusPrefix(answer, answer[0] >= 2 && answer[1] < 0x20);
+      }
+      answered = answer[0] > 0;
       if (answer[0] > 0) version = TextOfCounted(answer);
     } else {
       static constexpr std::uint8_t kVersion[] = {'v'};
@@ -255,6 +267,7 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
       // The family is not known yet: accept the swapped line ends of old firmware too.
       port->readAnswerFor(answer, 100, {.swappedLineEnd = true});
       version = TextOf(answer);
+      answered = !version.empty();
     }
   }
   if (version.size() > kMaxVersionLength) version.resize(kMaxVersionLength);
@@ -267,12 +280,16 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
       if (binary) {
         port->writeFrame(BuildBinaryFrame(stationId, "pr", {}));
         port->readAnswer(answer);
+        // The user port is one byte; a second one means a status byte comes first.
+        if (!port->statusPrefixKnown && answer[0] > 0) port->learnStatusPrefix(answer, answer[0] == 2);
+        answered = answered || answer[0] > 0;
         mifare014 = answer[0] > 0 && (answer[1] == 0x00 || answer[1] == 0x01);
       } else {
         static constexpr std::uint8_t kProbe[] = {'p', 'r'};
         port->writeFrame(kProbe);
-        port->readAnswer(answer);
+        port->readAnswer(answer, {.swappedLineEnd = true});
         const std::string_view text = TextOf(answer);
+        answered = answered || !text.empty();
         mifare014 = text.size() >= 2 && text[0] == '0' && (text[1] == '0' || text[1] == '1');
       }
     }
@@ -286,13 +303,14 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
   }
 
   auto reader = CreateReader(*family, *port, version, stationId);
+  reader->answeredIdentification = answered;
   reader->readIdentity();
   if (reader->stationId == 0) reader->stationId = stationId;
 
   if (!binary) {
     static constexpr std::uint8_t kReset[] = {'x'};
     port->writeFrame(kReset);
-    port->readAnswer(answer);  // the restart banner
+    reader->readAnswer(answer);  // the restart banner, in the family's line ends
   }
   return reader.release();
 }
@@ -362,6 +380,8 @@ std::string GetSerialNumber(const Reader* reader) {
 }
 
 std::uint8_t GetStationId(const Reader* reader) { return reader ? reader->stationId : 0; }
+
+bool ReaderAnswered(const Reader* reader) { return reader && reader->answeredIdentification; }
 
 std::string GetFamilyName(const Reader* reader) {
   return reader ? std::string(reader->traits().name) : std::string();
