@@ -186,6 +186,40 @@ INSTANTIATE_TEST_SUITE_P(
         OpenPathCase{"no_status_byte_manual", Spec("Zwyn 2.1", true, 9600, 3), 0, "Zwyn 2", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The scan tells each rate and framing it tries, in the table's order, and stops when told to.
+TEST_F(SimReaderTest, ScanTellsItsProgressAndStopsWhenCancelled) {
+  startBus({Spec("Plenivox 1.1", false, 460800)});
+  SetTimeout(nullptr, 100);
+  using Step = std::pair<std::int32_t, bool>;
+  std::vector<Step> told;
+  auto record = [&told](std::int32_t baud, bool binary) {
+    if (told.empty() || told.back() != Step{baud, binary}) told.push_back({baud, binary});
+  };
+
+  Clock::time_point cancelledAt{};
+  port_ = OpenReaderPort(path(), kScanStationQuery, {}, [&](std::int32_t baud, bool binary) {
+    record(baud, binary);
+    if (baud == 115200 && binary) {
+      cancelledAt = Clock::now();
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(port_, nullptr);
+  EXPECT_LT(Clock::now() - cancelledAt, std::chrono::milliseconds(500));
+  EXPECT_EQ(told, (std::vector<Step>{{9600, false}, {9600, true}, {115200, false}, {115200, true}}));
+
+  told.clear();
+  port_ = OpenReaderPort(path(), kScanStationQuery, {}, [&](std::int32_t baud, bool binary) {
+    record(baud, binary);
+    return true;
+  });
+  ASSERT_NE(port_, nullptr);
+  EXPECT_EQ(GetBaudRate(port_), 460800);
+  EXPECT_EQ(told.back(), (Step{460800, false}));
+  EXPECT_EQ(told.size(), 5u);
+}
+
 // A manual open where nothing answers still gives an Unknown reader, but it is told as silent.
 TEST_F(SimReaderTest, SilentLineIsToldApartFromAnUnknownReader) {
   startBus({Spec("Plenivox 1.1", false, 57600)});

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,13 @@ int LookupCommand(std::string_view name);
 // a scan in binary framing, the first answers of ScanStationIds or IdentifyReader tell whether
 // the reader puts a status byte in front of its answers.
 ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings);
+
+// Told by a scan which rate and framing it tries, before each step and while it listens (at
+// least every 50 ms then); returning false cancels the scan, and OpenReaderPort closes the line
+// and returns null. Without a scan it is never called.
+using ScanProgress = std::function<bool(std::int32_t baudRate, bool binaryFraming)>;
+ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings,
+                           const ScanProgress& progress);
 
 // Drops DTR and RTS, closes the line and frees the port. Null: nothing.
 void ClosePort(ReaderPort* port);
