@@ -148,6 +148,8 @@ struct OpenPathCase {
   std::uint8_t statusMode;
 };
 
+void PrintTo(const OpenPathCase& c, std::ostream* out) { *out << c.name; }
+
 class OpenPathTest : public SimReaderTest, public ::testing::WithParamInterface<OpenPathCase> {};
 
 TEST_P(OpenPathTest, IdentifiesTheReaderAndItsFraming) {
