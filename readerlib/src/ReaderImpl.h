@@ -50,6 +50,8 @@ class Reader {
   std::string serialNumber;
   std::uint8_t stationId;
   bool broadcast = false;
+  // The version query or the probe got an answer (or none was asked for).
+  bool answeredIdentification = true;
 
  protected:
   std::uint8_t readRegister(int address);

@@ -277,6 +277,15 @@ void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
   answer = TextData(output);
 }
 
+void ReaderPort::learnStatusPrefix(DataBuffer& answer, bool present) {
+  statusPrefixKnown = true;
+  statusPrefix = present;
+  if (!present || answer[0] == 0) return;
+  lastStatus = answer[1];
+  std::copy(answer.begin() + 2, answer.begin() + 1 + answer[0], answer.begin() + 1);
+  --answer[0];
+}
+
 void ReaderPort::appendTrace(std::string_view piece) {
   if (trace_.size() + piece.size() <= kTraceCapacity) {
     trace_.append(piece);

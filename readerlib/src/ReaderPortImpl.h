@@ -70,7 +70,14 @@ class ReaderPort {
   std::uint32_t timeoutMs;
   bool traceOn = false;
   bool statusPrefix = false;
+  // False after a manual binary open: no scan asked whether answers carry a status byte, so
+  // the first answers of the station list or the identification tell it.
+  bool statusPrefixKnown = true;
   std::uint8_t lastStatus = 0xFF;
+
+  // Settles the status prefix from an answer whose first byte is (`present`) or is not a
+  // status byte; a status byte is split off the answer as a scan does.
+  void learnStatusPrefix(DataBuffer& answer, bool present);
 
  private:
   std::optional<std::uint8_t> receiveByte(int waitMs, bool& firstOfRead);

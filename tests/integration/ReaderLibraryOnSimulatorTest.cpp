@@ -138,6 +138,100 @@ TEST_F(SimReaderTest, StationScanHearsEveryReaderOnTheBus) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Zwyn 2.0");
 }
 
+// The whole open as the program makes it: find the line (scan or manual settings), list the
+// stations in binary framing, identify the reader at the station found.
+struct OpenPathCase {
+  const char* name;
+  sim::ReaderSpec reader;
+  int scanFlags;  // 0: manual open at the reader's own settings
+  const char* family;
+  std::uint8_t statusMode;
+};
+
+void PrintTo(const OpenPathCase& c, std::ostream* out) { *out << c.name; }
+
+class OpenPathTest : public SimReaderTest, public ::testing::WithParamInterface<OpenPathCase> {};
+
+TEST_P(OpenPathTest, IdentifiesTheReaderAndItsFraming) {
+  const OpenPathCase& c = GetParam();
+  startBus({c.reader});
+  SetTimeout(nullptr, 150);
+  const auto manual = PortSettings{c.reader.baudRate, static_cast<std::uint8_t>(c.reader.binary)};
+  port_ = OpenReaderPort(path(), c.scanFlags, manual);
+  ASSERT_NE(port_, nullptr);
+  std::uint8_t station = kBroadcastStation;
+  if (IsBinaryProtocol(port_)) {
+    EXPECT_EQ(ScanStationIds(port_), std::vector<std::uint8_t>{c.reader.stationId});
+    station = c.reader.stationId;
+  }
+  reader_ = IdentifyReader(port_, station, 0);
+  EXPECT_EQ(GetFamilyName(reader_), c.family);
+  EXPECT_EQ(GetFirmwareVersion(reader_), c.reader.version);
+  EXPECT_EQ(GetStatusMode(reader_), c.statusMode);
+  EXPECT_TRUE(ReaderAnswered(reader_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenPathTest,
+    ::testing::Values(
+        // The ASCII probe "pr" is "p" and then "r" to this firmware: what it leaves behind must
+        // not become the answer to the version query.
+        OpenPathCase{"korvatin0_scan", Spec("KORVATIN 0.12b"), kScanStationQuery, "KORVATIN 0", 0},
+        OpenPathCase{"korvatin0_fast_scan", Spec("KORVATIN 0.12b"), kScanUserPortProbe, "KORVATIN 0", 0},
+        OpenPathCase{"korvatin0_manual", Spec("KORVATIN 0.12b"), 0, "KORVATIN 0", 0},
+        OpenPathCase{"plenivox_scan", Spec("Plenivox 1.1"), kScanStationQuery, "Plenivox", 0},
+        OpenPathCase{"status_byte_scan", Spec("Zwyn 2.1", true, 9600, 3, true), kScanStationQuery,
+                     "Zwyn 2", 2},
+        // A manual open has no scan to find the status byte: the station list and the
+        // identification answers show it.
+        OpenPathCase{"status_byte_manual", Spec("Zwyn 2.1", true, 9600, 3, true), 0, "Zwyn 2", 2},
+        OpenPathCase{"no_status_byte_manual", Spec("Zwyn 2.1", true, 9600, 3), 0, "Zwyn 2", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The scan tells each rate and framing it tries, in the table's order, and stops when told to.
+TEST_F(SimReaderTest, ScanTellsItsProgressAndStopsWhenCancelled) {
+  startBus({Spec("Plenivox 1.1", false, 460800)});
+  SetTimeout(nullptr, 100);
+  using Step = std::pair<std::int32_t, bool>;
+  std::vector<Step> told;
+  auto record = [&told](std::int32_t baud, bool binary) {
+    if (told.empty() || told.back() != Step{baud, binary}) told.push_back({baud, binary});
+  };
+
+  Clock::time_point cancelledAt{};
+  port_ = OpenReaderPort(path(), kScanStationQuery, {}, [&](std::int32_t baud, bool binary) {
+    record(baud, binary);
+    if (baud == 115200 && binary) {
+      cancelledAt = Clock::now();
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(port_, nullptr);
+  EXPECT_LT(Clock::now() - cancelledAt, std::chrono::milliseconds(500));
+  EXPECT_EQ(told, (std::vector<Step>{{9600, false}, {9600, true}, {115200, false}, {115200, true}}));
+
+  told.clear();
+  port_ = OpenReaderPort(path(), kScanStationQuery, {}, [&](std::int32_t baud, bool binary) {
+    record(baud, binary);
+    return true;
+  });
+  ASSERT_NE(port_, nullptr);
+  EXPECT_EQ(GetBaudRate(port_), 460800);
+  EXPECT_EQ(told.back(), (Step{460800, false}));
+  EXPECT_EQ(told.size(), 5u);
+}
+
+// A manual open where nothing answers still gives an Unknown reader, but it is told as silent.
+TEST_F(SimReaderTest, SilentLineIsToldApartFromAnUnknownReader) {
+  startBus({Spec("Plenivox 1.1", false, 57600)});
+  SetTimeout(nullptr, 100);
+  openManual(9600, false);
+  EXPECT_EQ(GetFamilyName(reader_), "Unknown");
+  EXPECT_FALSE(ReaderAnswered(reader_));
+  EXPECT_FALSE(ReaderAnswered(nullptr));
+}
+
 TEST_F(SimReaderTest, AsciiStationScanOfReaderThatDoesNotKnowTheQuery) {
   startBus({Spec("KORVATIN 0.12b")});
   openManual(9600, false);
