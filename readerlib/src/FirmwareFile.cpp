@@ -32,7 +32,8 @@ LoadedFirmware LoadFirmwareFile(const std::string& path) {
   LoadedFirmware loaded;
   InputFile file = ReadInputFile(path, kFirmwareMaxFileSize);
   if (!file.ok()) {
-    loaded.error = InputFileProblem(file, path, "firmware file");
+    const bool unopened = file.status == InputFile::Status::kCannotOpen || file.status == InputFile::Status::kNotRegular;
+    loaded.error = (unopened ? "Unable to open specified file! " : "") + InputFileProblem(file, path, "firmware file");
     return loaded;
   }
   const FirmwareLayout layout = CheckFirmwareLayout(file.bytes.size());
