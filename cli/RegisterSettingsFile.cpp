@@ -40,7 +40,6 @@ std::string RegisterSettingsFile::Save(const std::string& path, const RegisterVa
     const SettingsDocument::Result read = document.Open(path, true);
     // A file that cannot be read is not overwritten: its other sections would be lost.
     if (!read.ok()) return read.message;
-    if (read.truncated) return "\"" + path + "\" is too large for a settings file; it is left as it is.";
   }
 
   std::vector<SettingsEntry> entries;

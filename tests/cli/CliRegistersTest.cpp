@@ -1,6 +1,8 @@
 // tagwright-cli registers: listing, writing with reset and reopen, defaults, settings files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,7 +139,17 @@ TEST_F(CliRegistersTest, RefusesWhatItCannotWrite) {
       {"registers frobnicate", "unknown registers action"},
       {"registers save", "needs a FILE"},
       {"registers load missing.cfg", "missing.cfg"},
+      // Past the settings read limit: reported as too large, not as a missing section.
+      {"registers load huge.cfg", "too large"},
+      {"registers load pipe.cfg", "not a regular file"},
   };
+  {
+    std::ofstream huge(File("huge.cfg"), std::ios::binary);
+    huge << "[Terminal]\r\nLoop = 0\r\n\r\n";
+    huge.seekp(9 * 1024 * 1024);
+    huge << "[Register]\r\nRegister_0_0 = 01\r\n\r\n";
+  }
+  ASSERT_EQ(::mkfifo(File("pipe.cfg").c_str(), 0600), 0);
   for (const auto& c : cases) {
     const CliRun run = Run(std::string("--simulate 'Zwyn 2.0' ") + c.arguments);
     EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.err;
