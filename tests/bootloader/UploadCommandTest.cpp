@@ -122,11 +122,11 @@ TEST_F(UploadCommandTest, FailuresGiveTheirMessageAndExitCode) {
       // An incomplete firmware file would leave the reader half-flashed: nothing is sent.
       {{"TRUNCATED", "--password-file", "PASSWORD"}, "Tagwright-42\n", true, 1, "", "ends inside a chunk"},
   };
-  const std::string folder = tempFile("folder", "");
-  std::filesystem::remove(folder);
+  // Made afresh: a FIFO left by an earlier run must not be opened for writing.
+  const std::string folder = ::testing::TempDir() + "upload_cli_folder";
+  std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
-  const std::string fifo = tempFile("fifo", "");
-  std::filesystem::remove(fifo);
+  const std::string fifo = folder + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto file = FileOf(Plaintext(2 * kChunk));
   for (const auto& c : cases) {
