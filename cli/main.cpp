@@ -74,9 +74,11 @@ Commands:
                          read the [Register] section of FILE and write it as set does
   upload FILE [--password-file F] [--keep-eeprom]
                          send an encrypted firmware file (.efw) to a reader in its
-                         bootloader; the password is the first line of F, or is asked
-                         on the terminal without echo; --keep-eeprom leaves the EEPROM
-                         data alone. Progress on stderr, the result on stdout
+                         bootloader; a file that ends inside a chunk is refused before
+                         anything is sent. The password is the first line of F (a
+                         warning when others can read F), or is asked on the terminal
+                         without echo; --keep-eeprom leaves the EEPROM data alone.
+                         Progress on stderr, the result on stdout
   list                   every serial port and PC/SC reader that could be opened now
   des [--ecb] [--decrypt] KEY DATA
                          DES (16 hex digit KEY) or two-key triple DES (32 digits), CBC with a
