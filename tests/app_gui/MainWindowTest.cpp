@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "CAboutDialog.h"
 #include "CCommSettings.h"
 #include "CDialogTerminal.h"
@@ -39,6 +41,7 @@
 #include "ConnectionMessages.h"
 #include "WindowSnapGroup.h"
 #include "GuiTestSupport.h"
+#include "SettingsDocument.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"
 #include "sim/PtySimulator.h"
@@ -466,6 +469,52 @@ class MainWindowTest : public QObject {
     QApplication::sendEvent(frame_, &drop);
     QCOMPARE(note.note, std::string("EF56"));
     QCOMPARE(app_->Document()->FilePath(), path);
+
+    app_->Settings().Detach(note);
+    QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));
+  }
+
+  // Save onto a FIFO must not replace it, and a settings file over the read limit is refused
+  // whole: both say so and change nothing.
+  void settingsFileProblemsAreShownAndChangeNothing() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    CViewPage* operations = app_->View()->Page(tw::PageId::kOperations);
+    app_->Settings().Detach(operations->SettingsOwner());
+    NoteSection note("StandardOperations");
+    note.note = "AB12";
+    QVERIFY(app_->Settings().Attach(note));
+
+    const QString fifo = folder.filePath(QStringLiteral("pipe.cfg"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = folder.filePath(QStringLiteral("huge.cfg"));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[StandardOperations]\r\nNote = CD34\r\n\r\n");
+    QVERIFY(file.resize(static_cast<qint64>(tw::SettingsDocument::kMaxLoadBytes) + 1));
+    file.close();
+
+    const struct {
+      bool save;
+      QString path;
+      QString message;
+    } cases[] = {{true, fifo, QStringLiteral("pipe.cfg")}, {false, huge, QStringLiteral("too large")}};
+    for (const auto& c : cases) {
+      QString text;
+      auto answered = AnswerDialog<QMessageBox>([&text](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+      });
+      const bool done = c.save ? app_->Document()->SaveFile(c.path, frame_) : app_->Document()->OpenFile(c.path, frame_);
+      QVERIFY(!done);
+      QVERIFY(*answered);
+      QVERIFY2(text.contains(c.message), qPrintable(text));
+    }
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    QCOMPARE(note.note, std::string("AB12"));
+    QVERIFY(app_->Document()->FilePath().isEmpty());
 
     app_->Settings().Detach(note);
     QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));

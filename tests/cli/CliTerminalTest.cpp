@@ -1,5 +1,6 @@
 // tagwright-cli send, macro and --log-rtf: Terminal lines against simulated readers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -267,6 +268,7 @@ TEST_F(CliTerminalTest, MacroResetInTheMiddleReopensAndGoesOn) {
 
 TEST_F(CliTerminalTest, MacroEdgeCases) {
   WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.mac").c_str(), 0600), 0);
   const struct {
     const char* arguments;
     int exitCode;
@@ -277,7 +279,13 @@ TEST_F(CliTerminalTest, MacroEdgeCases) {
       {"--simulate macro Tests:ResetFirst", 0, "", ""},
       {"--simulate macro Tests:Empty", 0, "", ""},
       {"--simulate macro Tests:Missing", 2, "", "No macro \"Tests:Missing\" in Tagwright.mac."},
-      {"--simulate macro Tests:Read --macro-file nothing.mac", 2, "", "No macro"},
+      // A macro file that cannot be used is named as such, not as a file without the macro.
+      {"--simulate macro Tests:Read --macro-file nothing.mac", 2, "", "Cannot open \"nothing.mac\""},
+      {"--simulate macro Tests:Read --macro-file .", 2, "", "\".\" is not a regular file"},
+      {"--simulate macro Tests:Read --macro-file pipe.mac", 2, "", "\"pipe.mac\" is not a regular file"},
+      {"--simulate macro Tests:Read --macro-file /dev/zero", 2, "", "\"/dev/zero\" is not a regular file"},
+      {"--simulate send version --macro-file pipe.mac", 2, "", "\"pipe.mac\" is not a regular file"},
+      {"--simulate send version --macro-file nothing.mac", 0, "Plenivox 1.1\n", ""},
       {"--simulate send '\"Tests:Missing\"' version", 2, "Plenivox 1.1\n", "No macro"},
       {"--simulate macro", 2, "", "macro needs a NAME"},
       {"--simulate macro Tests:Read --loop many", 2, "", "--loop takes"},

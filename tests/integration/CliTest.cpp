@@ -66,6 +66,12 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--bogus identify", 2, "unknown option"},
       {"--port /dev/null frobnicate", 2, "unknown command"},
       {"--baud 9600 --simulate identify", 2, "--protocol"},
+      // Only the rates the open offers: anything else would run the line at 9600 regardless.
+      {"--baud 12345 --protocol ascii --simulate identify", 2, "--baud takes one of 9600"},
+      {"--baud 0 --protocol ascii --simulate identify", 2, "--baud takes one of"},
+      {"--baud 2147483648 --protocol ascii --simulate identify", 2, "--baud takes one of"},
+      {"--baud 99999999999999999999 --protocol ascii --simulate identify", 2, "--baud takes one of"},
+      {"list foo", 2, "list takes no arguments"},
       {"--port /dev/tagwright-missing identify", 4, "Can not open communication device!"},
       {"--port lpt1 identify", 4, "Can not open communication device!"},
       {"--simulate --timeout 100 send 'use tagit'", 3,
