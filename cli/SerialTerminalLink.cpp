@@ -38,13 +38,17 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
   DataBuffer answer{};
   StartResponseTimer(reader);
   Transceive(reader, line.command, line.Data(), answer);
+  LinkReply reply;
+  if (DeviceGone()) {
+    reply.problem = kDeviceGoneText;
+    return reply;
+  }
 
   const std::uint8_t status = TakeLastStatus(reader);
   const std::uint8_t mode = GetStatusMode(reader);
   log.SetStatusMode(mode);
   log.SetLastStatus(status);
   log.AppendReceived(answer, !binary, kLogBlack);
-  LinkReply reply;
   reply.shown = FormatAnswer(binary, mode == 2 ? status : kNoStatus, answer);
   // A command the library could not frame is never written, and the time measured then is
   // the previous exchange's: only an answer that came has a time.
@@ -82,6 +86,8 @@ int SerialTerminalLink::ResetAndReconnect(std::ostream& err) {
   if (result == kExitOk) SetReceiveMode(session_.port(), kReceiveCollect);
   return result;
 }
+
+bool SerialTerminalLink::DeviceGone() const { return !IsPortAlive(session_.port()); }
 
 void SerialTerminalLink::TakeTrace(LogDocument& log) {
   MoveTraceToLog(session_.reader(), log, traceToErr_ ? &err_ : nullptr);

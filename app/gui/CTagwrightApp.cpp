@@ -126,7 +126,7 @@ void CTagwrightApp::PlaceToolWindows() {
   const QPoint formLeft = View()->mapToGlobal(QPoint(0, 0));
   const tw::ToolWindowLayout layout = tw::ToolWindowLayout::Place(
       ToScreen(mainFrame), formLeft.x(), FrameSize(Terminal()), FrameSize(editRegister_),
-      FrameSize(desTool_), FrameSize(PcscStatus()));
+      FrameSize(desTool_), FrameSize(PcscStatus()), ToScreen(frame_->screen()->availableGeometry()));
   MoveFrameTo(*snapping_, Terminal(), layout.terminal, true);
   Terminal()->ArrangeFor(Terminal()->geometry());
   MoveFrameTo(*snapping_, editRegister_, layout.editRegister, false);

@@ -158,12 +158,20 @@ class MainWindowTest : public QObject {
     for (int i = 0; i < sheet->count(); ++i) QCOMPARE(sheet->tabText(i), captions[i]);
     QCOMPARE(sheet->currentIndex(), 0);
 
-    // The Terminal sits left of the form, as high as the main window.
+    // The Terminal sits left of the form, as high as the main window, where the screen has
+    // room for it; every floating window starts fully on the screen.
     const QRect main = frame_->frameGeometry();
     const QRect terminal = app_->Terminal()->frameGeometry();
+    const QRect screen = frame_->screen()->availableGeometry();
     QCOMPARE(terminal.top(), main.top());
     QCOMPARE(terminal.height(), main.height());
-    QVERIFY(terminal.right() < main.left() + 10);
+    if (main.left() - terminal.width() >= screen.left()) QVERIFY(terminal.right() < main.left() + 10);
+    if (WindowSnapGroup::PlatformPlacesWindows()) {
+      for (QWidget* window : std::initializer_list<QWidget*>{app_->Terminal(), app_->EditRegister(), app_->DesTool(),
+                                                             app_->View()->PcscStatus()}) {
+        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(window->objectName()));
+      }
+    }
   }
 
   void menusHoldEveryItemInOrder() {
@@ -322,6 +330,33 @@ class MainWindowTest : public QObject {
     frame_->Action(Command::kSetTimeout)->trigger();
     QVERIFY(*answered);
     QCOMPARE(app_->Connection().TimeoutMs(), 100u);  // Cancel changes nothing
+
+    // The largest value shows whole, from the slider and when the dialog opens with it, while
+    // typing still takes at most four digits.
+    QString typed;
+    QString shown;
+    answered = AnswerDialog<CSetTimeout>([&typed, &shown](CSetTimeout* dialog) {
+      auto* edit = dialog->findChild<QLineEdit*>("timeoutEdit");
+      edit->selectAll();
+      QTest::keyClicks(edit, "99999");
+      typed = edit->text();
+      dialog->findChild<QSlider*>("timeoutSlider")->setValue(10000);
+      shown = edit->text();
+      dialog->accept();
+    });
+    frame_->Action(Command::kSetTimeout)->trigger();
+    QVERIFY(*answered);
+    QCOMPARE(typed, QStringLiteral("9999"));
+    QCOMPARE(shown, QStringLiteral("10000"));
+    QCOMPARE(app_->Connection().TimeoutMs(), 10000u);
+    answered = AnswerDialog<CSetTimeout>([&shown](CSetTimeout* dialog) {
+      shown = dialog->findChild<QLineEdit*>("timeoutEdit")->text();
+      dialog->accept();
+    });
+    frame_->Action(Command::kSetTimeout)->trigger();
+    QVERIFY(*answered);
+    QCOMPARE(shown, QStringLiteral("10000"));
+    QCOMPARE(app_->Connection().TimeoutMs(), 10000u);
     app_->Connection().SetTimeoutMs(before);
   }
 
