@@ -55,7 +55,8 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   struct StartOptions {
     // Serve these simulated readers on a pseudo-terminal, list it and select it.
     std::optional<tw::sim::BusOptions> simulate;
-    // Settings files named on the command line, opened like File > Open.
+    // Settings files named on the command line, opened like File > Open once the first reader
+    // is open (the status bar says so meanwhile).
     QStringList files;
     bool show = true;
   };
@@ -66,8 +67,8 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   CTagwrightApp& operator=(const CTagwrightApp&) = delete;
 
   // Builds the main window and its floating windows, scans the devices, places and shows the
-  // windows and opens the named files. False (with a message on stderr) when the simulator
-  // cannot start.
+  // windows; the named files open with the first reader. False (with a message on stderr)
+  // when the simulator cannot start.
   bool Start(const StartOptions& options);
 
   // ---- the connection ---------------------------------------------------------------------
@@ -137,6 +138,7 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   void ConnectionChanged() override;
 
   void PlaceToolWindows();
+  void OpenFilesAwaitingReader();
 
   // Declared first, destroyed last: the connection closes before its line goes away.
   std::unique_ptr<tw::sim::PtySimulator> simulator_;
@@ -149,6 +151,7 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   bool settingsCommands_ = false;
   bool applyEnabled_ = false;
   int waitDepth_ = 0;
+  QStringList filesAwaitingReader_;
 
   std::unique_ptr<CMainFrame> frame_;
   CEditRegister* editRegister_ = nullptr;

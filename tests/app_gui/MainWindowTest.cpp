@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -358,6 +359,37 @@ class MainWindowTest : public QObject {
     QCOMPARE(shown, QStringLiteral("10000"));
     QCOMPARE(app_->Connection().TimeoutMs(), 10000u);
     app_->Connection().SetTimeoutMs(before);
+  }
+
+  // A settings file named on the command line waits for the first reader, saying so in the
+  // status bar, and is then loaded once.
+  void settingsFileOnTheCommandLineLoadsWithTheFirstReader() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("start.cfg"));
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    tw::TerminalLogic& terminal = app_->Terminal()->Logic();
+    terminal.SetHideRemarks(true);
+    QVERIFY(app_->Document()->SaveFile(path, frame_));
+    app_.reset();
+
+    Start({Reader("Plenivox 1.1", false, 9600, 1)}, {path});
+    QVERIFY(!app_->Terminal()->Logic().Options().hideRemarks);
+    QVERIFY(app_->Document()->FilePath().isEmpty());
+    QVERIFY2(frame_->statusBar()->currentMessage().contains(QStringLiteral("start.cfg")),
+             qPrintable(frame_->statusBar()->currentMessage()));
+    Press(Qt::Key_F5);
+    QVERIFY(QTest::qWaitFor([this, &path] { return app_->Document()->FilePath() == path; }));
+    QVERIFY(app_->Terminal()->Logic().Options().hideRemarks);
+    QVERIFY(frame_->statusBar()->currentMessage().isEmpty());
+
+    // Only once: a later reopen keeps what the user changed since.
+    app_->Terminal()->Logic().SetHideRemarks(false);
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F5);
+    QCoreApplication::processEvents();
+    QVERIFY(!app_->Terminal()->Logic().Options().hideRemarks);
   }
 
   void settingsFileGoesThroughTheMenu() {
