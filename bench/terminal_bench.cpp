@@ -9,7 +9,13 @@
 // thread puts a new card in the field as soon as the previous one was reported, so every UID
 // the reader sent is known; `missing` counts those the log does not show (goal: 0).
 // Arguments: report interval in ms, framing (0 ASCII, 1 binary).
+//
+// BM_MacroDialogOpen: reading a large macro file and opening the macro dialog on it (parse,
+// macro store, tree). Arguments: macros, folders (0: every key without a folder, so all land in
+// "Other"). Goal: linear in the number of macros; `heap_mb` is what the table, the store and
+// the dialog hold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "CMacroDefinitions.h"
 #include "ConnectionManager.h"
 #include "LogView.h"
 #include "ManualOpenChoice.h"
@@ -29,6 +36,7 @@
 #include "sim/PtySimulator.h"
 #include "LogEntryMix.h"
 #include "terminal/LogDocument.h"
+#include "terminal/MacroFile.h"
 
 namespace {
 
@@ -174,6 +182,41 @@ BENCHMARK(BM_ContinuousRead)
     ->Args({2, 0})
     ->Args({2, 1})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A macro file of `macros` macros of eight command lines each, spread over `folders` folders
+// (0: keys without a folder).
+std::string MacroFileText(int macros, int folders) {
+  tw::MacroTable table;
+  for (int i = 0; i < macros; ++i) {
+    std::string key = "Macro " + std::to_string(i);
+    if (folders > 0) key = "Folder " + std::to_string(i % folders) + ":" + key;
+    std::vector<std::string> lines;
+    for (int line = 0; line < 8; ++line) lines.push_back("(step " + std::to_string(line) + ")read block:0" + std::to_string(line));
+    table.emplace(std::move(key), std::move(lines));
+  }
+  return tw::FormatMacroText(table);
+}
+
+void BM_MacroDialogOpen(benchmark::State& state) {
+  const std::string text = MacroFileText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  double heapMb = 0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    const tw::MacroTable table = tw::ParseMacroText(text);
+    CMacroDefinitions dialog(table);
+    heapMb = static_cast<double>(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+    benchmark::DoNotOptimize(dialog.Table().size());
+  }
+  state.counters["file_mb"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  state.counters["heap_mb"] = heapMb;
+}
+BENCHMARK(BM_MacroDialogOpen)
+    ->Args({5000, 100})
+    ->Args({50000, 1000})
+    ->Args({8107, 0})
+    ->Args({81074, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,5 +1,7 @@
 #include "ToolWindowLayout.h"
 
+#include <initializer_list>
+
 namespace tw {
 
 ToolWindowLayout ToolWindowLayout::Place(const ScreenRect& mainWindow, int formViewLeft,

@@ -14,6 +14,10 @@ namespace {
 constexpr std::size_t kMaxRawBytes = 255;
 constexpr std::size_t kMaxCollectText = 510;
 constexpr int kShortLineTimeoutMs = 10;
+// How long an ASCII collect read goes on taking further whole lines. A reader that reports
+// without pause (continuous read) would otherwise hold the caller until the text limit or the
+// timeout; what arrives later waits in the line for the next read.
+constexpr double kCollectSliceMs = 5;
 }  // namespace
 
 std::uint32_t& LibraryDefaultTimeout() {
@@ -234,9 +238,19 @@ void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
   }
   std::string line;
   while (room) {
-    const auto byte = receiveByte(wait(), first);
+    // Between whole lines only what is left of the slice is waited for; inside a line the
+    // short line wait lets the rest of it arrive.
+    int waitMs = wait();
+    if (!first && line.empty() && !output.empty()) {
+      const double left = kCollectSliceMs - timer_.elapsedMs();
+      waitMs = left > 0 ? std::min(waitMs, static_cast<int>(std::ceil(left))) : 0;
+    }
+    const auto byte = receiveByte(waitMs, first);
     if (!byte) break;
-    if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) room = append(std::move(line));
+    if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) {
+      room = append(std::move(line));
+      line.clear();
+    }
     if (timer_.expired()) break;
   }
   answer = TextData(output);

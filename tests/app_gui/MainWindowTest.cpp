@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <initializer_list>
 #include <memory>
 
 #include "CAboutDialog.h"

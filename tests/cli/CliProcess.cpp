@@ -92,6 +92,9 @@ CliRun BackgroundCli::Wait(std::chrono::milliseconds limit) {
 
 SimulatorProcess::SimulatorProcess(const std::string& arguments, const std::filesystem::path& folder) {
   const std::filesystem::path firstLine = folder / ".sim-out";
+  // A file left by an earlier simulator in the folder would name its dead terminal.
+  std::error_code ignored;
+  std::filesystem::remove(firstLine, ignored);
   pid_ = StartShell("exec " + std::string(TAGWRIGHT_SIM) + " " + arguments + " >" + Quoted(firstLine));
   for (int i = 0; i < 500 && port_.empty() && pid_ > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

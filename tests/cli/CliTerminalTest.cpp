@@ -251,8 +251,8 @@ TEST_F(CliTerminalTest, EndlessMacroEndsWhenTheDeviceIsGone) {
     const CliRun run = cli.Wait(20s);
     EXPECT_EQ(run.exitCode, 4) << framing << "\n" << run.err;
     EXPECT_NE(run.err.find("The communication device is gone! Close the reader and open it again.\n"),
-              std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("No answer received"), std::string::npos) << run.err;
+              std::string::npos) << framing << "\n" << run.err;
+    EXPECT_EQ(run.err.find("No answer received"), std::string::npos) << framing << "\n" << run.err;
   }
 }
 
