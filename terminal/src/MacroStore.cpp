@@ -47,7 +47,7 @@ std::vector<std::string> MacroStore::MacroKeys(std::string_view folder) const {
   const Folder* found = FindFolder(folder);
   if (found == nullptr) return {};
   std::vector<std::string> keys(found->keys.begin(), found->keys.end());
-  std::sort(keys.begin(), keys.end(),
+  std::stable_sort(keys.begin(), keys.end(),
             [](const std::string& a, const std::string& b) { return text::LessNoCase(NameOf(a), NameOf(b)); });
   return keys;
 }

@@ -367,8 +367,10 @@ TEST_F(TerminalOnSimulator, SilentReaderTimesOutButAHungUpLineEndsTheLoop) {
   EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
   EXPECT_FALSE(logic_.HasPending());
 
-  Send("select");  // a single send on the dead line says so again
+  Send("select");  // a new loop on the dead line ends at its first send, saying so again
+  Tick();
   EXPECT_EQ(CountLogged(kDeviceGoneText), 2u);
+  EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
 }
 
 // ---- macros -------------------------------------------------------------------------------

@@ -81,7 +81,12 @@ class TerminalWindowTest : public ::testing::Test {
   QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
   QCheckBox* Box(const char* name) const { return Find<QCheckBox>(name); }
   QComboBox* CommandLine() const { return Find<QComboBox>("commandLine"); }
-  QString LogText() const { return Find<LogView>("logView")->toPlainText(); }
+  // What the log view shows, with the entries that wait for the next frame.
+  QString LogText() const {
+    LogView* view = Find<LogView>("logView");
+    view->ShowPendingRuns();
+    return view->toPlainText();
+  }
   QString SendCaption() const { return Button("sendButton")->text(); }
 
   void Type(const QString& text) {
