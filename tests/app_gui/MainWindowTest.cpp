@@ -22,11 +22,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <initializer_list>
 #include <memory>
 
 #include "CAboutDialog.h"
 #include "CCommSettings.h"
+#include "CDESTool.h"
 #include "CDialogTerminal.h"
 #include "CPCSCStatus.h"
 #include "CPropertySheetExt.h"
@@ -169,8 +169,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(terminal.height(), main.height());
     if (main.left() - terminal.width() >= screen.left()) QVERIFY(terminal.right() < main.left() + 10);
     if (WindowSnapGroup::PlatformPlacesWindows()) {
-      for (QWidget* window : std::initializer_list<QWidget*>{app_->Terminal(), app_->EditRegister(), app_->DesTool(),
-                                                             app_->View()->PcscStatus()}) {
+      const QList<QWidget*> windows = {app_->Terminal(), app_->EditRegister(), app_->DesTool(),
+                                       app_->View()->PcscStatus()};
+      for (QWidget* window : windows) {
         QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(window->objectName()));
       }
     }

@@ -60,6 +60,10 @@ CliRun RunCli(const std::string& arguments, const std::filesystem::path& working
 
 BackgroundCli::BackgroundCli(const std::string& arguments, const std::filesystem::path& workingFolder)
     : out_(workingFolder / ".background-out"), err_(workingFolder / ".background-err") {
+  // An earlier run's output would be read as this one's until the shell truncates the files.
+  std::error_code ignored;
+  std::filesystem::remove(out_, ignored);
+  std::filesystem::remove(err_, ignored);
   pid_ = StartShell("cd " + Quoted(workingFolder) + " && exec " + TAGWRIGHT_CLI + " " + arguments +
                     " >" + Quoted(out_) + " 2>" + Quoted(err_));
 }
