@@ -172,7 +172,15 @@ class MainWindowTest : public QObject {
       const QList<QWidget*> windows = {app_->Terminal(), app_->EditRegister(), app_->DesTool(),
                                        app_->View()->PcscStatus()};
       for (QWidget* window : windows) {
-        QVERIFY2(screen.contains(window->frameGeometry()), qPrintable(window->objectName()));
+        // One wider or higher than the screen (the PC/SC State window is as wide as the main
+        // window) keeps its top left corner on it.
+        const QRect placed = window->frameGeometry();
+        const bool fits = placed.width() <= screen.width() && placed.height() <= screen.height();
+        QVERIFY2(fits ? screen.contains(placed) : screen.contains(placed.topLeft()), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 on %6x%7")
+                                                         .arg(window->windowTitle())
+                                                         .arg(placed.x()).arg(placed.y())
+                                                         .arg(placed.width()).arg(placed.height())
+                                                         .arg(screen.width()).arg(screen.height())));
       }
     }
   }
@@ -477,22 +485,23 @@ class MainWindowTest : public QObject {
     QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));
   }
 
-  void settingsFileWithoutAReaderSaysSo() {
+  void settingsFileWithoutAReaderWaitsForOne() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("given.cfg"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Terminal]\r\nLoop = 1\r\n\r\n");
     file.close();
-    QString text;
-    auto answered = AnswerDialog<QMessageBox>([&text](QMessageBox* box) {
-      text = box->text();
-      box->accept();
-    });
-    // A file named on the command line is opened like File > Open.
+    auto answered = AnswerDialog<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    // A file named on the command line waits for the first reader instead of failing at once.
     Start({Reader("Plenivox 1.1", false, 9600, 1)}, {path});
-    QVERIFY(*answered);
-    QCOMPARE(text, QStringLiteral("No reader opened!"));
+    QCoreApplication::processEvents();
+    QVERIFY(!*answered);
+    QVERIFY(frame_->statusBar()->currentMessage().contains(QStringLiteral("given.cfg")));
+    QVERIFY(!app_->Terminal()->Logic().Options().loop);
+    Press(Qt::Key_F5);
+    QVERIFY(QTest::qWaitFor([this] { return app_->Terminal()->Logic().Options().loop; }));
+    QCOMPARE(app_->Document()->FilePath(), path);
   }
 
   void aboutBoxNamesTheLibraryVersion() {
