@@ -114,7 +114,9 @@ TEST_F(PcscdTest, CliMacroEndsWhenTheDeviceIsGone) {
       EXPECT_EQ(out.str(), "");
       EXPECT_EQ(err.str(), "The communication device is gone! Close the reader and open it again.\n")
           << ReaderNameOf(reader) << (stopService ? " service stopped" : " reader gone");
-      if (!stopService) ASSERT_TRUE(pcscd_.Set(reader, "reader=present"));
+      if (!stopService) {
+        ASSERT_TRUE(pcscd_.Set(reader, "reader=present"));
+      }
     }
   }
 }
