@@ -100,6 +100,7 @@ void BM_ContinuousRead(benchmark::State& state) {
   std::size_t missing = 0;
   std::size_t ticks = 0;
   double longestTickMs = 0;
+  std::size_t slowTicks = 0;  // longer than 20 ms
 
   for (auto _ : state) {
     tw::sim::BusOptions bus;
@@ -148,8 +149,9 @@ void BM_ContinuousRead(benchmark::State& state) {
     const auto tick = [&] {
       const auto start = std::chrono::steady_clock::now();
       const auto wait = logic.Tick();
-      longestTickMs = std::max(
-          longestTickMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      const double tickMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      longestTickMs = std::max(longestTickMs, tickMs);
+      if (tickMs > 20) ++slowTicks;
       ++ticks;
       std::this_thread::sleep_for(wait);
     };
@@ -175,6 +177,7 @@ void BM_ContinuousRead(benchmark::State& state) {
   state.counters["missing"] = static_cast<double>(missing);
   state.counters["ticks"] = static_cast<double>(ticks);
   state.counters["longest_tick_ms"] = longestTickMs;
+  state.counters["ticks_over_20ms"] = static_cast<double>(slowTicks);
 }
 BENCHMARK(BM_ContinuousRead)
     ->Args({100, 0})

@@ -18,6 +18,14 @@ constexpr int kShortLineTimeoutMs = 10;
 // without pause (continuous read) would otherwise hold the caller until the text limit or the
 // timeout; what arrives later waits in the line for the next read.
 constexpr double kCollectSliceMs = 5;
+
+// After a whole line, how long a collect read waits for the next one: the lines of one answer
+// follow each other at once (two byte times, at least 1 ms); a later report is another answer.
+int WaitBetweenLinesMs(int baudRate) {
+  constexpr double kBitsOfTwoBytes = 20;
+  const double ms = kBitsOfTwoBytes * 1000.0 / (baudRate > 0 ? baudRate : 9600);
+  return std::max(1, static_cast<int>(std::ceil(ms)));
+}
 }  // namespace
 
 std::uint32_t& LibraryDefaultTimeout() {
@@ -238,12 +246,12 @@ void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
   }
   std::string line;
   while (room) {
-    // Between whole lines only what is left of the slice is waited for; inside a line the
-    // short line wait lets the rest of it arrive.
+    // Between whole lines the next one must follow at once and within the slice; inside a
+    // line the short line wait lets the rest of it arrive.
     int waitMs = wait();
     if (!first && line.empty() && !output.empty()) {
       const double left = kCollectSliceMs - timer_.elapsedMs();
-      waitMs = left > 0 ? std::min(waitMs, static_cast<int>(std::ceil(left))) : 0;
+      waitMs = left > 0 ? std::min({waitMs, WaitBetweenLinesMs(baudRate), static_cast<int>(std::ceil(left))}) : 0;
     }
     const auto byte = receiveByte(waitMs, first);
     if (!byte) break;
