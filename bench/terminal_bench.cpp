@@ -7,7 +7,9 @@
 // BM_ContinuousRead: a simulated reader at 460800 baud in continuous read mode for 10 seconds,
 // paced at the line rate, with the Terminal ticking every 10 ms as the window does. A helper
 // thread puts a new card in the field as soon as the previous one was reported, so every UID
-// the reader sent is known; `missing` counts those the log does not show (goal: 0).
+// the reader sent is known; `missing` counts those the log does not show (goal: 0). Goals in
+// both framings: longest_tick_ms <= 20 (ticks_over_20ms counts the others) and at least 90
+// ticks per second of the run.
 // Arguments: report interval in ms, framing (0 ASCII, 1 binary).
 //
 // BM_MacroDialogOpen: reading a large macro file and opening the macro dialog on it (parse,
