@@ -92,8 +92,9 @@ Examples:
   tagwright-cli --port /dev/ttyUSB0 --log-rtf run.rtf macro "Tests:Read" --loop 10
   tagwright-cli --simulate "Zwyn 2.0" registers set "Station ID=02" "Baud Rate=04" Protocol=1
 
-Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!",
-            5 "Can not initialize reader!", 1 a firmware upload that did not complete
+Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!" or
+            "The communication device is gone!", 5 "Can not initialize reader!", 1 a
+            firmware upload that did not complete
 )usage";
 
 int Fail(const std::string& message) {

@@ -62,11 +62,16 @@ void TerminalLogic::LoadMacros(const std::filesystem::path& file) {
   macros_ = ::tw::LoadMacroFile(file);
 }
 
+std::string MacroSaveFailureText(const std::filesystem::path& file) {
+  return "The macros could not be saved to \"" + file.string() +
+         "\". Check that its folder can be written, or press Cancel to drop the changes.";
+}
+
 bool TerminalLogic::AcceptMacros(MacroTable table) {
+  if (macroFile_.empty() || !SaveMacroFile(macroFile_, table)) return false;
   macros_ = std::move(table);
-  const bool written = !macroFile_.empty() && SaveMacroFile(macroFile_, macros_);
   Refresh();
-  return written;
+  return true;
 }
 
 // ---- connection ---------------------------------------------------------------------------
@@ -82,6 +87,7 @@ void TerminalLogic::Refresh() {
 
   StopSending();
   CancelSleep();
+  goneReported_ = false;
 
   TerminalEnabling enabling;
   Reader* reader = connection_.SerialReader();
@@ -321,6 +327,7 @@ void TerminalLogic::SingleSend(const ParsedLine& line) {
     TimedExchange(line.command, line.Data());
   } else {
     connection_.Send(line.command, line.Data());
+    EndIfDeviceGone(!connection_.LineAlive());
   }
 }
 
@@ -361,6 +368,7 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
   DataBuffer answer{};
   connection_.Transceive(command, data, answer);
   lastStatus_ = TakeLastStatus(reader);
+  if (EndIfDeviceGone(!connection_.LineAlive())) return;
   if (!IsEmptyData(answer)) LightLed();
   LogAnswer(answer);
   const double ms = GetResponseTime(reader);
@@ -382,6 +390,7 @@ void TerminalLogic::LoopExchange(const ParsedLine& line) {
   Reader* reader = connection_.SerialReader();
   DataBuffer answer{};
   connection_.Transceive(line.command, line.Data(), answer);
+  if (EndIfDeviceGone(!connection_.LineAlive())) return;
   if (TakeAnswerTooLong(reader)) {
     log_.AppendLog(kAnswerTooLong, kLogRed);
   } else if (IsEmptyData(answer)) {
@@ -405,7 +414,9 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
                           : connection_.PcscControl(line.command, data, answer, length);
   const double elapsed = std::chrono::duration<double, std::milli>(clock_.Now() - start).count();
 
-  if (result == kUnknownErrorResult) {
+  if (EndIfDeviceGone(IsPcscDeviceGone(result))) {
+    return;
+  } else if (result == kUnknownErrorResult) {
     log_.AppendLog(kPcscUnknownCommand, kLogRed);
   } else if (result == kRemovedCardResult || result == kNoCardResult) {
     log_.AppendLog(kPcscNoCard, kLogRed);
@@ -433,11 +444,24 @@ void TerminalLogic::IdlePoll() {
     DataBuffer answer{};
     ReadAnswer(reader, answer);
     if (TakeAnswerTooLong(reader)) log_.AppendLog(kAnswerTooLong, kLogRed);
-    if (IsEmptyData(answer)) return;
+    if (IsEmptyData(answer)) {
+      // Said once: the idle poll goes on every tick while the window stays open.
+      if (!goneReported_) EndIfDeviceGone(!connection_.LineAlive());
+      return;
+    }
     lastStatus_ = TakeLastStatus(reader);
     LightLed();
     LogAnswer(answer);
   }
+}
+
+bool TerminalLogic::EndIfDeviceGone(bool gone) {
+  if (!gone) return false;
+  log_.AppendLog(kDeviceGoneText, kLogRed);
+  goneReported_ = true;
+  StopSending();
+  CancelSleep();
+  return true;
 }
 
 void TerminalLogic::LogAnswer(const DataBuffer& answer) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -314,6 +315,29 @@ TEST_F(CliTerminalTest, EndlessMacroStopsOnInterruptAndSavesTheLog) {
   const std::string doc = ReadWholeFile(folder_ / "loop.rtf");
   EXPECT_EQ(doc.rfind("{\\rtf1", 0), 0u);
   EXPECT_NE(doc.find("(pass)"), std::string::npos);
+}
+
+// The simulator killed during an endless macro, in both framings: the run ends at once with
+// the device-gone message rather than timing out over and over.
+TEST_F(CliTerminalTest, EndlessMacroEndsWhenTheDeviceIsGone) {
+  WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  for (const char* framing : {"--protocol ascii --baud 9600", "--protocol binary --baud 115200"}) {
+    auto sim = std::make_unique<SimulatorProcess>(std::string("--family 'Zwyn 2.1' --stations 1 ") + framing,
+                                                  folder_.Path());
+    ASSERT_FALSE(sim->Port().empty());
+    BackgroundCli cli("--port " + sim->Port() + " " + framing + " --station 1 --timeout 100 macro Tests:Read --loop 0",
+                      folder_.Path());
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (cli.Out().find("end of pass\n") == std::string::npos && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(20ms);
+    }
+    sim.reset();
+    const CliRun run = cli.Wait(20s);
+    EXPECT_EQ(run.exitCode, 4) << framing << "\n" << run.err;
+    EXPECT_NE(run.err.find("The communication device is gone! Close the reader and open it again.\n"),
+              std::string::npos) << framing << "\n" << run.err;
+    EXPECT_EQ(run.err.find("No answer received"), std::string::npos) << framing << "\n" << run.err;
+  }
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST(Cli, HelpDocumentsEveryCommand) {
 // The stand-alone simulator serves two readers on a bus; the CLI finds both and warns.
 TEST(SimulatorTool, ServesABusThatTheCliScans) {
   const std::string first = ::testing::TempDir() + "sim_first_line.txt";
+  // A file left by an earlier run would name that simulator's dead terminal.
+  ::unlink(first.c_str());
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
