@@ -78,8 +78,11 @@ int CliSession::connect(bool manual, std::optional<std::uint8_t> station, std::o
     chosen = ChooseStation(port_, err);
   }
   reader_ = IdentifyReader(port_, chosen, 0);
-  if (!reader_) {
+  // An Unknown reader made up from a line where nothing answered is no reader to work with.
+  if (!reader_ || !ReaderAnswered(reader_)) {
     err << "Can not initialize reader!\n";
+    ReleaseReader(reader_);
+    reader_ = nullptr;
     ClosePort(port_);
     port_ = nullptr;
     return kExitCannotInitialise;

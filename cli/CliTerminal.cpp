@@ -11,10 +11,6 @@
 
 namespace tw::cli {
 
-namespace {
-constexpr std::string_view kDataTooLong = "The data does not fit into one command.";
-}  // namespace
-
 CliTerminal::CliTerminal(TerminalLink& link, LogDocument& log, std::ostream& out, std::ostream& err)
     : link_(link), log_(log), out_(out), err_(err) {}
 
@@ -138,16 +134,27 @@ void CliTerminal::RunSystemCommand(std::string_view line) {
 
 void CliTerminal::Exchange(const ParsedLine& line) {
   const LinkReply reply = link_.Exchange(line, log_);
+  if (EndIfDeviceGone()) return;
   if (reply.shown) {
     out_ << *reply.shown << std::endl;
   } else {
     err_ << reply.problem << '\n';
-    Fail(kExitNoAnswer);
+    Fail(reply.exitCode);
   }
 }
 
 void CliTerminal::IdlePoll() {
   if (const auto shown = link_.IdlePoll(log_)) out_ << *shown << std::endl;
+  EndIfDeviceGone();
+}
+
+bool CliTerminal::EndIfDeviceGone() {
+  if (!link_.DeviceGone()) return false;
+  log_.AppendLog(kDeviceGoneText, kLogRed);
+  err_ << kDeviceGoneText << '\n';
+  exitCode_ = kExitCannotOpen;
+  finished_ = true;
+  return true;
 }
 
 void CliTerminal::Reset() {

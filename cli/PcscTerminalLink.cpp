@@ -73,6 +73,11 @@ LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   LinkReply reply;
+  if (IsPcscDeviceGone(status)) {
+    gone_ = true;
+    reply.problem = kDeviceGoneText;
+    return reply;
+  }
   if (status != SCARD_S_SUCCESS) {
     log.AppendLog(ErrorText(status), kLogRed);
     reply.problem = PcscFailureText(status);
@@ -101,7 +106,9 @@ int PcscTerminalLink::ResetAndReconnect(std::ostream& err) {
     connection_.PcscControl("x", {}, answer, length);
   }
   connection_.PcscDisconnect(CardDisposition::Reset);
-  return Connect(err);
+  const int result = Connect(err);
+  gone_ = result != kExitOk;
+  return result;
 }
 
 }  // namespace tw::cli

@@ -33,6 +33,7 @@ class PcscTerminalLink final : public TerminalLink {
   // Sends the reader's reset ("x"; a reader of another maker is switched to its reader mode
   // around it), disconnects resetting the card and connects again.
   int ResetAndReconnect(std::ostream& err) override;
+  bool DeviceGone() const override { return gone_; }
 
   PcscConnection& Connection() { return connection_; }
 
@@ -41,6 +42,7 @@ class PcscTerminalLink final : public TerminalLink {
 
   PcscConnection connection_;
   std::string readerName_;
+  bool gone_ = false;  // an exchange's result said the reader or pcscd went away
 };
 
 }  // namespace tw::cli

@@ -7,16 +7,23 @@
 #include <string>
 #include <string_view>
 
+#include "CliOptions.h"
 #include "terminal/LogDocument.h"
 #include "terminal/TerminalLine.h"
 
 namespace tw::cli {
+
+inline constexpr std::string_view kDataTooLong = "The data does not fit into one command.";
+inline constexpr std::string_view kAnswerTooLong =
+    "The answer is too long: more than 255 data bytes do not fit into one answer.";
 
 struct LinkReply {
   // The answer as printed on stdout; nothing when no answer came.
   std::optional<std::string> shown;
   // Why nothing came, for stderr.
   std::string problem;
+  // The CLI's exit code for that failure: a command that could not be sent is a usage error.
+  int exitCode = kExitNoAnswer;
 };
 
 class TerminalLink {
@@ -34,6 +41,9 @@ class TerminalLink {
   virtual std::optional<std::string> IdlePoll(LogDocument& log) = 0;
   // Resets the reader and opens it again. Returns the CLI exit code (0 when open again).
   virtual int ResetAndReconnect(std::ostream& err) = 0;
+  // True once the device has gone (the line hung up, the PC/SC reader or pcscd went away):
+  // nothing sent later can be answered until the reader is opened again.
+  virtual bool DeviceGone() const = 0;
 
  protected:
   TerminalLink() = default;

@@ -28,7 +28,8 @@ Device (name one):
 
 Open options:
   --baud N --protocol ascii|binary
-                         open manually at this rate and framing (no scan)
+                         open manually at this rate and framing (no scan); N is one of
+                         9600 19200 38400 57600 115200 230400 460800
   --fast                 scan rates with the user-port probe instead of the station query
   --station ID           address this station ID (0..255, decimal or 0x hex); otherwise
                          ASCII uses broadcast, binary scans and takes the only (or first) reader
@@ -75,9 +76,11 @@ Commands:
                          read the [Register] section of FILE and write it as set does
   upload FILE [--password-file F] [--keep-eeprom]
                          send an encrypted firmware file (.efw) to a reader in its
-                         bootloader; the password is the first line of F, or is asked
-                         on the terminal without echo; --keep-eeprom leaves the EEPROM
-                         data alone. Progress on stderr, the result on stdout
+                         bootloader; a file that ends inside a chunk is refused before
+                         anything is sent. The password is the first line of F (a
+                         warning when others can read F), or is asked on the terminal
+                         without echo; --keep-eeprom leaves the EEPROM data alone.
+                         Progress on stderr, the result on stdout
   list                   every serial port and PC/SC reader that could be opened now
   des [--ecb] [--decrypt] KEY DATA
                          DES (16 hex digit KEY) or two-key triple DES (32 digits), CBC with a
@@ -89,8 +92,9 @@ Examples:
   tagwright-cli --port /dev/ttyUSB0 --log-rtf run.rtf macro "Tests:Read" --loop 10
   tagwright-cli --simulate "Zwyn 2.0" registers set "Station ID=02" "Baud Rate=04" Protocol=1
 
-Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!",
-            5 "Can not initialize reader!", 1 a firmware upload that did not complete
+Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!" or
+            "The communication device is gone!", 5 "Can not initialize reader!", 1 a
+            firmware upload that did not complete
 )usage";
 
 int Fail(const std::string& message) {
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
   if (!readerCommand && options.logRtf) return Fail("--log-rtf is for commands that talk to a reader");
   if (command == "des") return RunDesCommand(options.arguments, std::cout, std::cerr);
   if (command == "list") {
+    if (!options.arguments.empty()) return Fail("list takes no arguments");
     for (const auto& port : tw::ListSerialPorts()) std::cout << port << '\n';
     for (const auto& reader : ListPcscDeviceNames()) std::cout << reader << '\n';
     return kExitOk;

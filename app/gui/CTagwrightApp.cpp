@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "CDESTool.h"
 #include "CDialogTerminal.h"
@@ -18,7 +20,9 @@
 #include "CTagwrightView.h"
 #include "CViewPage.h"
 #include "CViewRegister.h"
+#include "ConnectionMessages.h"
 #include "MessageBoxes.h"
+#include "ScanInputGate.h"
 #include "ToolWindowLayout.h"
 #include "WindowSnapGroup.h"
 #include "sim/PtySimulator.h"
@@ -122,8 +126,22 @@ bool CTagwrightApp::Start(const StartOptions& options) {
     frame_->raise();
   }
 
-  for (const QString& file : options.files) Document()->OpenFile(file, frame_.get());
+  // A settings file fills the pages of an open reader only; the files wait for the first one.
+  filesAwaitingReader_ = options.files;
+  if (connection_.IsOpen()) {
+    OpenFilesAwaitingReader();
+  } else if (!filesAwaitingReader_.isEmpty()) {
+    frame_->statusBar()->showMessage(
+        QStringLiteral("%1 will be loaded once a reader is open.").arg(filesAwaitingReader_.join(QStringLiteral(", "))));
+  }
   return true;
+}
+
+void CTagwrightApp::OpenFilesAwaitingReader() {
+  if (!connection_.IsOpen() || filesAwaitingReader_.isEmpty()) return;
+  const QStringList files = std::exchange(filesAwaitingReader_, {});
+  frame_->statusBar()->clearMessage();
+  for (const QString& file : files) Document()->OpenFile(file, frame_.get());
 }
 
 void CTagwrightApp::PlaceToolWindows() {
@@ -131,7 +149,7 @@ void CTagwrightApp::PlaceToolWindows() {
   const QPoint formLeft = View()->mapToGlobal(QPoint(0, 0));
   const tw::ToolWindowLayout layout = tw::ToolWindowLayout::Place(
       ToScreen(mainFrame), formLeft.x(), FrameSize(Terminal()), FrameSize(editRegister_),
-      FrameSize(desTool_), FrameSize(PcscStatus()));
+      FrameSize(desTool_), FrameSize(PcscStatus()), ToScreen(frame_->screen()->availableGeometry()));
   MoveFrameTo(*snapping_, Terminal(), layout.terminal, true);
   Terminal()->ArrangeFor(Terminal()->geometry());
   MoveFrameTo(*snapping_, editRegister_, layout.editRegister, false);
@@ -189,6 +207,24 @@ void CTagwrightApp::ShowError(std::string_view text) {
   if (waiting) QApplication::restoreOverrideCursor();
 }
 
+void CTagwrightApp::ScanStarted() { scanGate_ = std::make_unique<ScanInputGate>(); }
+
+bool CTagwrightApp::ScanProgress(std::int32_t baudRate, bool binaryFraming) {
+  if (!scanGate_) return true;
+  const QString text = QString::fromStdString(tw::ScanProgressText(baudRate, binaryFraming));
+  if (frame_ && frame_->StatusNotice() != text) frame_->ShowStatusNotice(text);
+  return !scanGate_->TurnEventLoop();
+}
+
+void CTagwrightApp::ScanEnded() {
+  scanGate_.reset();
+  if (frame_) frame_->ShowStatusNotice({});
+}
+
+void CTagwrightApp::ShowStatusNotice(std::string_view text) {
+  if (frame_) frame_->ShowStatusNotice(tw::FromUtf8View(text));
+}
+
 std::uint8_t CTagwrightApp::ChooseStationId(std::span<const std::uint8_t> ids) {
   const bool waiting = waitDepth_ > 0;
   if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -236,4 +272,8 @@ void CTagwrightApp::ConnectionChanged() {
   }
   SetApplyEnabled(false);
   if (Terminal() != nullptr) Terminal()->StartTick();
+  // After the open has finished: the file's messages must not appear in the middle of it.
+  if (connection_.IsOpen() && !filesAwaitingReader_.isEmpty()) {
+    QTimer::singleShot(0, this, &CTagwrightApp::OpenFilesAwaitingReader);
+  }
 }

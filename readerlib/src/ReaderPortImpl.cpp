@@ -12,8 +12,25 @@ namespace tw {
 
 namespace {
 constexpr std::size_t kMaxRawBytes = 255;
+constexpr std::size_t kMaxCountedBytes = 255;
+// More than any answer; bounds the drop of stale input when a reader never stops sending.
+constexpr std::size_t kMaxStaleBytes = 4096;
+// A full assembly buffer and a frame's own bytes.
+constexpr int kLongestAnswerBytes = 520;
 constexpr std::size_t kMaxCollectText = 510;
 constexpr int kShortLineTimeoutMs = 10;
+// How long an ASCII collect read goes on taking further whole lines. A reader that reports
+// without pause (continuous read) would otherwise hold the caller until the text limit or the
+// timeout; what arrives later waits in the line for the next read.
+constexpr double kCollectSliceMs = 5;
+
+// After a whole line, how long a collect read waits for the next one: the lines of one answer
+// follow each other at once (two byte times, at least 1 ms); a later report is another answer.
+int WaitBetweenLinesMs(int baudRate) {
+  constexpr double kBitsOfTwoBytes = 20;
+  const double ms = kBitsOfTwoBytes * 1000.0 / (baudRate > 0 ? baudRate : 9600);
+  return std::max(1, static_cast<int>(std::ceil(ms)));
+}
 }  // namespace
 
 std::uint32_t& LibraryDefaultTimeout() {
@@ -33,8 +50,9 @@ bool ReaderPort::openLine() {
   if (!line_->open(devicePath_, lineRate)) return false;
   lineTimeoutMs_ = 0;
   line_->setDtr(true);
-  assembler_.reset();
-  heldLine_.reset();
+  resetAssembly();
+  answerOverdue_ = false;
+  answerTooLong_ = false;
   trace_.clear();
   traceOn = false;
   measurementPending_ = false;
@@ -86,8 +104,26 @@ void ReaderPort::flush(std::uint32_t ms) {
     while (got < 10 && line_->readByte(got == 0 ? kShortLineTimeoutMs : 0)) ++got;
     if (got == 0 || timer_.expired()) break;
   }
+  resetAssembly();
+  answerOverdue_ = false;
+}
+
+void ReaderPort::resetAssembly() {
   assembler_.reset();
   heldLine_.reset();
+}
+
+void ReaderPort::discardStaleInput() {
+  if (answerOverdue_) {
+    // The whole of the longest answer at the line's rate: the drain ends as soon as the line
+    // is quiet, so this bound only holds back a reader that never stops sending.
+    const int lineRate = SerialLine::IsSupportedRate(baudRate) ? baudRate : 9600;
+    flush(static_cast<std::uint32_t>(kLongestAnswerBytes * 10000 / lineRate));
+    return;
+  }
+  resetAssembly();
+  for (std::size_t n = 0; n < kMaxStaleBytes && line_->readByte(0); ++n) {
+  }
 }
 
 void ReaderPort::waitForByte(std::uint8_t stop, std::uint32_t ms) {
@@ -133,6 +169,7 @@ std::optional<std::uint8_t> ReaderPort::receiveByte(int waitMs, bool& firstOfRea
 
 void ReaderPort::readAnswer(DataBuffer& answer, const ReadOptions& options) {
   ClearData(answer);
+  answerTooLong_ = false;
   if (!line_->isOpen()) return;
   switch (receiveMode) {
     case kReceiveRaw: readRaw(answer); break;
@@ -149,14 +186,19 @@ void ReaderPort::readAnswerFor(DataBuffer& answer, std::uint32_t ms, const ReadO
 }
 
 void ReaderPort::deliverBinary(std::vector<std::uint8_t> data, DataBuffer& answer) {
+  answerOverdue_ = false;
   if (statusPrefix && !data.empty()) {
     lastStatus = data.front();
     data.erase(data.begin());
   }
-  // LEN 0 stands for 256 data bytes: all of them are kept, the count byte wraps to 0 as the
-  // frame's own LEN does.
-  answer[0] = static_cast<std::uint8_t>(data.size() & 0xFF);
-  std::copy_n(data.begin(), std::min(data.size(), kBufferSize - 1), answer.begin() + 1);
+  // LEN 00h stands for 256 data bytes, one more than a count byte can say: rather than an
+  // answer cut short or one whose count reads 0, the caller gets an empty answer and is told.
+  if (data.size() > kMaxCountedBytes) {
+    answerTooLong_ = true;
+    return;
+  }
+  answer[0] = static_cast<std::uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), answer.begin() + 1);
 }
 
 void ReaderPort::readNormal(DataBuffer& answer, const ReadOptions& options) {
@@ -167,7 +209,10 @@ void ReaderPort::readNormal(DataBuffer& answer, const ReadOptions& options) {
   for (;;) {
     const auto byte = receiveByte(waitBudget(), first);
     if (!byte) {
-      if (timer_.expired() || !line_->isAlive()) return;  // partial answer stays assembled
+      if (timer_.expired() || !line_->isAlive()) {
+        answerOverdue_ = true;
+        return;  // partial answer stays assembled
+      }
       continue;
     }
     if (binaryProtocol) {
@@ -176,6 +221,7 @@ void ReaderPort::readNormal(DataBuffer& answer, const ReadOptions& options) {
         return;
       }
     } else if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) {
+      answerOverdue_ = false;
       answer = TextData(line);
       return;
     }
@@ -234,12 +280,32 @@ void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
   }
   std::string line;
   while (room) {
-    const auto byte = receiveByte(wait(), first);
+    // Between whole lines the next one must follow at once and within the slice; inside a
+    // line the short line wait lets the rest of it arrive.
+    int waitMs = wait();
+    if (!first && line.empty() && !output.empty()) {
+      const double left = kCollectSliceMs - timer_.elapsedMs();
+      waitMs = left > 0 ? std::min({waitMs, WaitBetweenLinesMs(baudRate), static_cast<int>(std::ceil(left))}) : 0;
+    }
+    const auto byte = receiveByte(waitMs, first);
     if (!byte) break;
-    if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) room = append(std::move(line));
+    if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) {
+      room = append(std::move(line));
+      line.clear();
+    }
     if (timer_.expired()) break;
   }
+  if (!output.empty()) answerOverdue_ = false;
   answer = TextData(output);
+}
+
+void ReaderPort::learnStatusPrefix(DataBuffer& answer, bool present) {
+  statusPrefixKnown = true;
+  statusPrefix = present;
+  if (!present || answer[0] == 0) return;
+  lastStatus = answer[1];
+  std::copy(answer.begin() + 2, answer.begin() + 1 + answer[0], answer.begin() + 1);
+  --answer[0];
 }
 
 void ReaderPort::appendTrace(std::string_view piece) {

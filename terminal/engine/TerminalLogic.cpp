@@ -18,7 +18,9 @@ namespace {
 
 std::string Milliseconds(double ms) {
   char text[48];
-  std::snprintf(text, sizeof text, "(%0.2f ms)", ms);
+  // A reader may answer before the time the line would need to carry the command has passed;
+  // no answer comes before its question.
+  std::snprintf(text, sizeof text, "(%0.2f ms)", std::max(0.0, ms));
   return text;
 }
 
@@ -48,11 +50,16 @@ void TerminalLogic::LoadMacros(const std::filesystem::path& file) {
   macros_ = ::tw::LoadMacroFile(file);
 }
 
+std::string MacroSaveFailureText(const std::filesystem::path& file) {
+  return "The macros could not be saved to \"" + file.string() +
+         "\". Check that its folder can be written, or press Cancel to drop the changes.";
+}
+
 bool TerminalLogic::AcceptMacros(MacroTable table) {
+  if (macroFile_.empty() || !SaveMacroFile(macroFile_, table)) return false;
   macros_ = std::move(table);
-  const bool written = !macroFile_.empty() && SaveMacroFile(macroFile_, macros_);
   Refresh();
-  return written;
+  return true;
 }
 
 // ---- connection ---------------------------------------------------------------------------
@@ -68,6 +75,7 @@ void TerminalLogic::Refresh() {
 
   StopSending();
   CancelSleep();
+  goneReported_ = false;
 
   TerminalEnabling enabling;
   Reader* reader = connection_.SerialReader();
@@ -228,7 +236,10 @@ void TerminalLogic::TakeRemark(const ParsedLine& line) {
 }
 
 bool TerminalLogic::Sendable(const ParsedLine& line) {
-  if (line.FitsDataBuffer()) return true;
+  // Data that fits the buffer may still not fit one frame with its command code; such a
+  // command is never sent, so nothing is waited for either.
+  const bool fitsFrame = IsPcsc() || !IsCommandTooLong(connection_.SerialReader(), line.command, line.Data());
+  if (line.FitsDataBuffer() && fitsFrame) return true;
   log_.AppendLog(kDataTooLong, kLogRed);
   return false;
 }
@@ -305,6 +316,7 @@ void TerminalLogic::SingleSend(const ParsedLine& line) {
     TimedExchange(line.command, line.Data());
   } else {
     connection_.Send(line.command, line.Data());
+    EndIfDeviceGone(!connection_.LineAlive());
   }
 }
 
@@ -345,10 +357,13 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
   DataBuffer answer{};
   connection_.Transceive(command, data, answer);
   lastStatus_ = TakeLastStatus(reader);
+  if (EndIfDeviceGone(!connection_.LineAlive())) return;
   if (!IsEmptyData(answer)) LightLed();
   LogAnswer(answer);
   const double ms = GetResponseTime(reader);
-  if (ms == 0) {
+  if (TakeAnswerTooLong(reader)) {
+    log_.AppendLog(kAnswerTooLong, kLogRed);
+  } else if (ms == 0) {
     log_.AppendLog(kNoAnswerText, kLogRed);
   } else {
     log_.AppendLog(Milliseconds(ms), kLogBlue);
@@ -364,7 +379,12 @@ void TerminalLogic::LoopExchange(const ParsedLine& line) {
   Reader* reader = connection_.SerialReader();
   DataBuffer answer{};
   connection_.Transceive(line.command, line.Data(), answer);
-  if (IsEmptyData(answer)) log_.AppendLog(kNoAnswerText, kLogRed);
+  if (EndIfDeviceGone(!connection_.LineAlive())) return;
+  if (TakeAnswerTooLong(reader)) {
+    log_.AppendLog(kAnswerTooLong, kLogRed);
+  } else if (IsEmptyData(answer)) {
+    log_.AppendLog(kNoAnswerText, kLogRed);
+  }
   lastStatus_ = TakeLastStatus(reader);
   if (!IsEmptyData(answer)) LightLed();
   LogAnswer(answer);
@@ -383,7 +403,9 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
                           : connection_.PcscControl(line.command, data, answer, length);
   const double elapsed = std::chrono::duration<double, std::milli>(clock_.Now() - start).count();
 
-  if (result == kUnknownErrorResult) {
+  if (EndIfDeviceGone(IsPcscDeviceGone(result))) {
+    return;
+  } else if (result == kUnknownErrorResult) {
     log_.AppendLog(kPcscUnknownCommand, kLogRed);
   } else if (result == kRemovedCardResult || result == kNoCardResult) {
     log_.AppendLog(kPcscNoCard, kLogRed);
@@ -410,11 +432,25 @@ void TerminalLogic::IdlePoll() {
   for (int read = 0; read < reads; ++read) {
     DataBuffer answer{};
     ReadAnswer(reader, answer);
-    if (IsEmptyData(answer)) return;
+    if (TakeAnswerTooLong(reader)) log_.AppendLog(kAnswerTooLong, kLogRed);
+    if (IsEmptyData(answer)) {
+      // Said once: the idle poll goes on every tick while the window stays open.
+      if (!goneReported_) EndIfDeviceGone(!connection_.LineAlive());
+      return;
+    }
     lastStatus_ = TakeLastStatus(reader);
     LightLed();
     LogAnswer(answer);
   }
+}
+
+bool TerminalLogic::EndIfDeviceGone(bool gone) {
+  if (!gone) return false;
+  log_.AppendLog(kDeviceGoneText, kLogRed);
+  goneReported_ = true;
+  StopSending();
+  CancelSleep();
+  return true;
 }
 
 void TerminalLogic::LogAnswer(const DataBuffer& answer) {
