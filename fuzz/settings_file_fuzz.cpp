@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SettingsSections.h"
+#include "session/SettingsSections.h"
 
 namespace {
 
