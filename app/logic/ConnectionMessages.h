@@ -7,7 +7,6 @@
 
 namespace tw {
 
-inline constexpr std::string_view kErrorTitle = "Error";
 inline constexpr std::string_view kCannotOpenDevice = "Can not open communication device!";
 inline constexpr std::string_view kCannotInitializeReader = "Can not initialize reader!";
 inline constexpr std::string_view kCannotOpenReader = "Can not open reader!";

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace tw {
+inline constexpr std::string_view kErrorTitle = "Error";
+}  // namespace tw
+
 // Error icon, title "Error", an OK button.
 void ShowErrorBox(QWidget* parent, const QString& text);
 void ShowErrorBox(QWidget* parent, std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 
-#include "ConnectionMessages.h"
 #include "QtText.h"
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
