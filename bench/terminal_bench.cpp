@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionManager.h"
+#include "session/ConnectionManager.h"
 #include "LogView.h"
-#include "ManualOpenChoice.h"
+#include "session/ManualOpenChoice.h"
 #include "TerminalLogic.h"
 #include "readerlib/ReaderApi.h"
 #include "sim/Card.h"

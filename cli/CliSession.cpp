@@ -4,7 +4,7 @@
 #include <ostream>
 #include <thread>
 
-#include "FamilyCode.h"
+#include "session/FamilyCode.h"
 #include "sim/PtySimulator.h"
 
 namespace tw::cli {

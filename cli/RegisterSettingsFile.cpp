@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "session/AsciiText.h"
-#include "AtomicFileWriter.h"
+#include "session/AtomicFileWriter.h"
 #include "KeptSettingsSection.h"
-#include "SettingsDocument.h"
+#include "session/SettingsDocument.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"
 #include "session/TextTokenizer.h"

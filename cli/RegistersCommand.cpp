@@ -3,8 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "ConnectionMessages.h"
-#include "FamilyCode.h"
+#include "session/ConnectionMessages.h"
+#include "session/FamilyCode.h"
 #include "HexText.h"
 #include "RegisterAssignment.h"
 #include "RegisterListing.h"

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ConnectionMessages.h"
+#include "session/ConnectionMessages.h"
 #include "MessageBoxes.h"
 
 CSelectStationID::CSelectStationID(std::span<const std::uint8_t> stationIds, QWidget* parent)

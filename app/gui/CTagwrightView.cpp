@@ -14,7 +14,7 @@
 #include "CPropertySheetExt.h"
 #include "CTagwrightApp.h"
 #include "CViewPage.h"
-#include "ConnectionMessages.h"
+#include "session/ConnectionMessages.h"
 #include "PageViews.h"
 #include "readerlib/ReaderApi.h"
 

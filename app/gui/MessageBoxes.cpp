@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "ConnectionMessages.h"
+#include "session/ConnectionMessages.h"
 
 QString FromUtf8View(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

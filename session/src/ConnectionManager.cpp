@@ -1,15 +1,15 @@
-#include "ConnectionManager.h"
+#include "session/ConnectionManager.h"
 
 #include <array>
 #include <thread>
 #include <vector>
 
-#include "ConnectionMessages.h"
-#include "DeviceType.h"
-#include "FamilyCode.h"
-#include "ManualOpenChoice.h"
-#include "PcscConnectionCardAccess.h"
-#include "PcscIdentity.h"
+#include "session/ConnectionMessages.h"
+#include "session/DeviceType.h"
+#include "session/FamilyCode.h"
+#include "session/ManualOpenChoice.h"
+#include "session/PcscConnectionCardAccess.h"
+#include "session/PcscIdentity.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "SettingsDocument.h"
+#include "session/SettingsDocument.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AtomicFileWriter.h"
+#include "session/AtomicFileWriter.h"
 
 namespace tw {
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ConnectionControls.h"
-#include "ConnectionMessages.h"
-#include "DeviceType.h"
-#include "FamilyCode.h"
-#include "ManualOpenChoice.h"
-#include "PcscIdentity.h"
+#include "session/ConnectionControls.h"
+#include "session/ConnectionMessages.h"
+#include "session/DeviceType.h"
+#include "session/FamilyCode.h"
+#include "session/ManualOpenChoice.h"
+#include "session/PcscIdentity.h"
 
 namespace tw {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionManager.h"
-#include "ConnectionMessages.h"
-#include "ManualOpenChoice.h"
+#include "session/ConnectionManager.h"
+#include "session/ConnectionMessages.h"
+#include "session/ManualOpenChoice.h"
 #include "readerlib/ReaderApi.h"
 #include "sim/PtySimulator.h"
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "ConnectionControls.h"
-#include "ConnectionObserver.h"
-#include "PcscStatusMonitor.h"
+#include "session/ConnectionControls.h"
+#include "session/ConnectionObserver.h"
+#include "session/PcscStatusMonitor.h"
 #include "session/ReaderConnection.h"
 
 namespace tw {
