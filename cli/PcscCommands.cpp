@@ -16,9 +16,9 @@
 namespace tw::cli {
 
 int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err) {
-  PcscTerminalLink link;
-  if (const int opened = link.Open(readerName, err); opened != kExitOk) return opened;
-  PcscConnection& connection = link.Connection();
+  CliSession session;
+  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  PcscConnection& connection = *session.connection().Pcsc();
 
   std::array<std::uint8_t, kControlAnswerSize> answer{};
   std::size_t length = 0;
@@ -56,8 +56,9 @@ int RunPcscSend(std::string_view readerName, const std::vector<std::string>& lin
 
 int RunPcscTerminal(std::string_view readerName, const TerminalRequest& request,
                     LogDocument& log, std::ostream& out, std::ostream& err) {
-  PcscTerminalLink link;
-  if (const int opened = link.Open(readerName, err); opened != kExitOk) return opened;
+  CliSession session;
+  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  PcscTerminalLink link(session);
   return RunTerminal(link, request, log, out, err);
 }
 

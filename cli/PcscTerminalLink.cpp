@@ -46,29 +46,14 @@ std::string PcscFailureText(long status) {
   return std::string(ErrorText(status)) + " (" + StatusCode(status) + ")";
 }
 
-int PcscTerminalLink::Open(std::string_view readerName, std::ostream& err) {
-  readerName_ = std::string(readerName);
-  if (readerName_.empty()) {
-    const std::vector<std::string> readers = ListPcscReaders();
-    if (!readers.empty()) readerName_ = readers.front();
-  }
-  return Connect(err);
-}
-
-int PcscTerminalLink::Connect(std::ostream& err) {
-  const PcscOpenResult result = connection_.PcscConnect(readerName_);
-  if (result == PcscOpenResult::Connected) return kExitOk;
-  err << PcscOpenMessage(result) << '\n';
-  return kExitCannotOpen;
-}
-
 LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::uint8_t> answer(kAnswerSize);
   std::size_t length = 0;
+  ConnectionManager& connection = session_.connection();
   const long status = EqualsNoCase(line.command, "APDU")
-                          ? connection_.PcscTransmit(line.dataBytes, answer, length)
-                          : connection_.PcscControl(line.command, line.dataBytes, answer, length);
+                          ? connection.PcscTransmit(line.dataBytes, answer, length)
+                          : connection.PcscControl(line.command, line.dataBytes, answer, length);
   const double elapsed =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
@@ -91,17 +76,7 @@ LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
 }
 
 int PcscTerminalLink::ResetAndReconnect(std::ostream& err) {
-  std::array<std::uint8_t, kControlAnswerSize> answer{};
-  std::size_t length = 0;
-  if (connection_.Kind() == kDeviceOtherPcsc) {
-    connection_.PcscControlValue(kReaderModeFunction, 0);
-    connection_.PcscControl("x", {}, answer, length);
-    connection_.PcscControlValue(kReaderModeFunction, 1);
-  } else {
-    connection_.PcscControl("x", {}, answer, length);
-  }
-  connection_.PcscDisconnect(CardDisposition::Reset);
-  return Connect(err);
+  return session_.resetAndReconnect(std::nullopt, err);
 }
 
 }  // namespace tw::cli

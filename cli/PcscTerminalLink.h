@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "CliSession.h"
 #include "TerminalLink.h"
-#include "readerlib/Pcsc.h"
 
 namespace tw::cli {
 
@@ -20,9 +20,8 @@ std::string PcscFailureText(long status);
 
 class PcscTerminalLink final : public TerminalLink {
  public:
-  // Connects to the reader (empty name: the first one pcscd lists). On failure the message is
-  // written to `err` and the exit code returned.
-  int Open(std::string_view readerName, std::ostream& err);
+  // On a session opened with a PC/SC reader.
+  explicit PcscTerminalLink(CliSession& session) : session_(session) {}
 
   bool CountedData() const override { return true; }
   // Behind PC/SC no command name is translated: every command is a raw code.
@@ -34,13 +33,8 @@ class PcscTerminalLink final : public TerminalLink {
   // around it), disconnects resetting the card and connects again.
   int ResetAndReconnect(std::ostream& err) override;
 
-  PcscConnection& Connection() { return connection_; }
-
  private:
-  int Connect(std::ostream& err);
-
-  PcscConnection connection_;
-  std::string readerName_;
+  CliSession& session_;
 };
 
 }  // namespace tw::cli
