@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CliOptions.h"
+#include "TerminalLogic.h"
 #include "session/LogSink.h"
 
 namespace tw::cli {
@@ -28,11 +29,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view ErrorText(long status) {
-  if (status == SCARD_F_UNKNOWN_ERROR) return "PC/SC Error: Unknown command!";
-  if (status == SCARD_W_REMOVED_CARD) return "PC/SC Error: No card on reader!";
-  return "PC/SC Error: Unable to send command!";
-}
+// The Terminal's own messages, so that a result means the same in the window and here.
+std::string_view ErrorText(long status) { return PcscFailureMessage(status); }
 
 std::string StatusCode(long status) {
   char text[16];

@@ -50,6 +50,12 @@ constexpr int kResetsPerStep = 16;
 
 }  // namespace
 
+std::string_view PcscFailureMessage(long result) {
+  if (result == TerminalLogic::kUnknownErrorResult) return kPcscUnknownCommand;
+  if (result == TerminalLogic::kRemovedCardResult || result == TerminalLogic::kNoCardResult) return kPcscNoCard;
+  return kPcscCannotSend;
+}
+
 TerminalLogic::TerminalLogic(ReaderConnection& connection, LogDocument& log, const TerminalClock* clock)
     : connection_(connection), log_(log), clock_(clock != nullptr ? *clock : steadyClock_) {}
 
@@ -394,12 +400,8 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
                           : connection_.PcscControl(line.command, data, answer, length);
   const double elapsed = std::chrono::duration<double, std::milli>(clock_.Now() - start).count();
 
-  if (result == kUnknownErrorResult) {
-    log_.AppendLog(kPcscUnknownCommand, kLogRed);
-  } else if (result == kRemovedCardResult || result == kNoCardResult) {
-    log_.AppendLog(kPcscNoCard, kLogRed);
-  } else if (result != 0) {
-    log_.AppendLog(kPcscCannotSend, kLogRed);
+  if (result != 0) {
+    log_.AppendLog(PcscFailureMessage(result), kLogRed);
   } else {
     if (length == 0) {
       log_.AppendLog(kPcscNoData, kLogRed);

@@ -47,6 +47,9 @@ inline constexpr std::string_view kPcscNoData = "PC/SC Warning: No data returned
 // A command whose data exceeds what one reader command carries is not sent cut short.
 inline constexpr std::string_view kDataTooLong = "The data does not fit into one command.";
 
+// What the Terminal logs for a PC/SC exchange that failed with `result` (not 0).
+std::string_view PcscFailureMessage(long result);
+
 class TerminalLogic {
  public:
   static constexpr std::chrono::milliseconds kTickInterval{10};
