@@ -90,6 +90,13 @@ int CliSession::opened(std::ostream& err) {
     if (failure == kExitOk) err << kCannotOpenDevice << '\n';
     return failure == kExitOk ? kExitCannotOpen : failure;
   }
+  if (manager_.DeviceType() == kDeviceSerial && !ReaderAnswered(manager_.SerialReader())) {
+    // The window opens such a reader as Unknown for the user to try from the Terminal; an
+    // Unknown reader made up from a line where nothing answered is no reader to work with here.
+    err << kCannotInitializeReader << '\n';
+    manager_.Release();
+    return kExitCannotInitialise;
+  }
   if (manager_.DeviceType() == kDeviceSerial) {
     // Commands other than the Terminal's wait for whole answers; the Terminal switches to
     // collecting itself. The trace feeds the session's log; it reaches stderr only with --trace.

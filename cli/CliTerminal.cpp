@@ -11,10 +11,6 @@
 
 namespace tw::cli {
 
-namespace {
-constexpr std::string_view kDataTooLong = "The data does not fit into one command.";
-}  // namespace
-
 CliTerminal::CliTerminal(TerminalLink& link, LogDocument& log, std::ostream& out, std::ostream& err)
     : link_(link), log_(log), out_(out), err_(err) {}
 
@@ -142,7 +138,7 @@ void CliTerminal::Exchange(const ParsedLine& line) {
     out_ << *reply.shown << std::endl;
   } else {
     err_ << reply.problem << '\n';
-    Fail(kExitNoAnswer);
+    Fail(reply.exitCode);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "SerialTerminalLink.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -15,7 +16,9 @@ constexpr std::string_view kNoAnswer = "No answer received within timeout. Incre
 
 std::string FormatResponseTime(double milliseconds) {
   char text[64];
-  std::snprintf(text, sizeof text, "(%0.2f ms)", milliseconds);
+  // A reader (or a pseudo-terminal) may answer before the time the line would need to carry
+  // the command has passed; no answer comes before its question.
+  std::snprintf(text, sizeof text, "(%0.2f ms)", std::max(0.0, milliseconds));
   return text;
 }
 
@@ -35,27 +38,38 @@ bool SerialTerminalLink::IsKnownCommand(std::string_view name) const {
 LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
   Reader* reader = session_.reader();
   const bool binary = CountedData();
+  LinkReply reply;
+  // Data that fits the buffer may still not fit one frame with its command code.
+  if (IsCommandTooLong(reader, line.command, line.Data())) {
+    log.AppendLog(kDataTooLong, kLogRed);
+    reply.problem = kDataTooLong;
+    reply.exitCode = kExitUsage;
+    return reply;
+  }
   DataBuffer answer{};
   StartResponseTimer(reader);
   Transceive(reader, line.command, line.Data(), answer);
+  const bool answerTooLong = TakeAnswerTooLong(reader);
 
   const std::uint8_t status = TakeLastStatus(reader);
   const std::uint8_t mode = GetStatusMode(reader);
   log.SetStatusMode(mode);
   log.SetLastStatus(status);
   log.AppendReceived(answer, !binary, kLogBlack);
-  LinkReply reply;
   reply.shown = FormatAnswer(binary, mode == 2 ? status : kNoStatus, answer);
   // A command the library could not frame is never written, and the time measured then is
   // the previous exchange's: only an answer that came has a time.
   const double time = GetResponseTime(reader);
-  if (!reply.shown || time == 0.0) {
+  if (answerTooLong && !reply.shown) {
+    log.AppendLog(kAnswerTooLong, kLogRed);
+    reply.problem = kAnswerTooLong;
+  } else if (!reply.shown || time == 0.0) {
     log.AppendLog(kNoAnswer, kLogRed);
   } else {
     log.AppendLog(FormatResponseTime(time), kLogBlue);
   }
   TakeTrace(log);
-  if (!reply.shown) reply.problem = kNoAnswer;
+  if (!reply.shown && reply.problem.empty()) reply.problem = kNoAnswer;
   return reply;
 }
 
@@ -64,6 +78,7 @@ std::optional<std::string> SerialTerminalLink::IdlePoll(LogDocument& log) {
   const bool binary = CountedData();
   DataBuffer received{};
   ReadAnswer(reader, received);
+  if (TakeAnswerTooLong(reader)) log.AppendLog(kAnswerTooLong, kLogRed);
 
   const std::uint8_t status = TakeLastStatus(reader);
   const std::uint8_t mode = GetStatusMode(reader);

@@ -7,16 +7,23 @@
 #include <string>
 #include <string_view>
 
+#include "CliOptions.h"
 #include "terminal/LogDocument.h"
 #include "terminal/TerminalLine.h"
 
 namespace tw::cli {
+
+inline constexpr std::string_view kDataTooLong = "The data does not fit into one command.";
+inline constexpr std::string_view kAnswerTooLong =
+    "The answer is too long: more than 255 data bytes do not fit into one answer.";
 
 struct LinkReply {
   // The answer as printed on stdout; nothing when no answer came.
   std::optional<std::string> shown;
   // Why nothing came, for stderr.
   std::string problem;
+  // The CLI's exit code for that failure: a command that could not be sent is a usage error.
+  int exitCode = kExitNoAnswer;
 };
 
 class TerminalLink {

@@ -75,7 +75,9 @@ CMainFrame::CMainFrame(CTagwrightApp& app) : app_(app) {
   // The single pane of the status bar is the message line for the status tips.
   statusBar()->setObjectName(QStringLiteral("statusBar"));
   // Shown whenever no status tip covers it.
-  statusBar()->addWidget(new QLabel(QStringLiteral("Ready"), statusBar()), 1);
+  statusNotice_ = new QLabel(QStringLiteral("Ready"), statusBar());
+  statusNotice_->setObjectName(QStringLiteral("statusNotice"));
+  statusBar()->addWidget(statusNotice_, 1);
 
   view_ = new CTagwrightView(app_, this);
   setCentralWidget(view_);
@@ -90,6 +92,12 @@ CMainFrame::~CMainFrame() {
   disconnect(qApp, nullptr, this, nullptr);
   disconnect(&app_, nullptr, this, nullptr);
 }
+
+void CMainFrame::ShowStatusNotice(const QString& text) {
+  statusNotice_->setText(text.isEmpty() ? QStringLiteral("Ready") : text);
+}
+
+QString CMainFrame::StatusNotice() const { return statusNotice_->text(); }
 
 QAction* CMainFrame::Action(Command command) const { return actions_[static_cast<int>(command)]; }
 

@@ -11,6 +11,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QToolBar;
 class CTagwrightApp;
 class CTagwrightView;
@@ -63,6 +64,9 @@ class CMainFrame : public QMainWindow {
   void ShowControls(const tw::ConnectionControls& controls);
   // Re-evaluates which commands are enabled and checked.
   void UpdateCommandStates();
+  // The status bar's own line, shown whenever no status tip covers it; empty: "Ready".
+  void ShowStatusNotice(const QString& text);
+  QString StatusNotice() const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -85,6 +89,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* toolBar1_ = nullptr;
   QToolBar* toolBar2_ = nullptr;
   QComboBox* deviceList_ = nullptr;
+  QLabel* statusNotice_ = nullptr;
   QAction* actions_[static_cast<int>(Command::kCount)] = {};
   tw::ConnectionControls controls_;
   bool scanning_ = false;

@@ -17,7 +17,9 @@
 #include "CTagwrightDoc.h"
 #include "CTagwrightView.h"
 #include "CViewPage.h"
+#include "session/ConnectionMessages.h"
 #include "MessageBoxes.h"
+#include "ScanInputGate.h"
 #include "ToolWindowLayout.h"
 #include "WindowSnapGroup.h"
 #include "sim/PtySimulator.h"
@@ -182,6 +184,24 @@ void CTagwrightApp::ShowError(std::string_view text) {
   if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
   ShowErrorBox(frame_.get(), text);
   if (waiting) QApplication::restoreOverrideCursor();
+}
+
+void CTagwrightApp::ScanStarted() { scanGate_ = std::make_unique<ScanInputGate>(); }
+
+bool CTagwrightApp::ScanProgress(std::int32_t baudRate, bool binaryFraming) {
+  if (!scanGate_) return true;
+  const QString text = QString::fromStdString(tw::ScanProgressText(baudRate, binaryFraming));
+  if (frame_ && frame_->StatusNotice() != text) frame_->ShowStatusNotice(text);
+  return !scanGate_->TurnEventLoop();
+}
+
+void CTagwrightApp::ScanEnded() {
+  scanGate_.reset();
+  if (frame_) frame_->ShowStatusNotice({});
+}
+
+void CTagwrightApp::ShowStatusNotice(std::string_view text) {
+  if (frame_) frame_->ShowStatusNotice(FromUtf8View(text));
 }
 
 std::uint8_t CTagwrightApp::ChooseStationId(std::span<const std::uint8_t> ids) {

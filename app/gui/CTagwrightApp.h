@@ -47,6 +47,7 @@ class CDESTool;
 class CKSWDiagram;
 class CPCSCStatus;
 class WindowSnapGroup;
+class ScanInputGate;
 
 class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   Q_OBJECT
@@ -125,6 +126,10 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   void BeginWait() override;
   void EndWait() override;
   void ShowError(std::string_view text) override;
+  void ScanStarted() override;
+  bool ScanProgress(std::int32_t baudRate, bool binaryFraming) override;
+  void ScanEnded() override;
+  void ShowStatusNotice(std::string_view text) override;
   std::uint8_t ChooseStationId(std::span<const std::uint8_t> ids) override;
   void ShowReaderIdentity(std::string_view versionText, std::string_view deviceId) override;
   void ShowPage(tw::PageId page) override;
@@ -149,6 +154,8 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   bool settingsCommands_ = false;
   bool applyEnabled_ = false;
   int waitDepth_ = 0;
+  // Present while a reader scan runs: repaints and hears Esc.
+  std::unique_ptr<ScanInputGate> scanGate_;
 
   std::unique_ptr<CMainFrame> frame_;
   CEditRegister* editRegister_ = nullptr;

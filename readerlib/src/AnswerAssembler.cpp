@@ -37,6 +37,7 @@ AnswerAssembler::Step AnswerAssembler::advance(std::uint8_t byte, std::vector<st
       return Step::Failed;
     case 2:
       remaining_ = byte == 0 ? 256 : byte;
+      length_ = remaining_;
       check_ = byte;
       state_ = 3;
       return Step::Pending;
@@ -52,6 +53,8 @@ AnswerAssembler::Step AnswerAssembler::advance(std::uint8_t byte, std::vector<st
       return Step::Failed;
     default:
       if (byte != kEtx) return Step::Failed;
+      // The buffer must hold exactly this frame; anything else is not an answer.
+      if (position_ != kHeaderSize + static_cast<std::size_t>(length_) + 2) return Step::Failed;
       // Data sit between the header and BCC, ETX.
       data.assign(buffer_.begin() + kHeaderSize, buffer_.begin() + (position_ - 2));
       restart();
@@ -111,6 +114,7 @@ bool AnswerAssembler::feedAscii(std::uint8_t byte, std::string& line, bool accep
 void AnswerAssembler::reset() {
   restart();
   remaining_ = 0;
+  length_ = 0;
   check_ = 0;
 }
 

@@ -27,10 +27,10 @@ class AnswerAssembler {
   // With `acceptSwappedLineEnd`, LF CR also ends a line (firmware that sends them swapped).
   bool feedAscii(std::uint8_t byte, std::string& line, bool acceptSwappedLineEnd = false);
 
-  // Empties the buffer and resets the binary parser (what a line flush does).
+  // Empties the buffer and resets the binary parser. Buffer and parser are only ever emptied
+  // together: a parser left mid-frame over an emptied buffer would take the rest of an old
+  // answer for a new one.
   void reset();
-  // Empties the buffer but keeps the binary parser state (what a receive-mode change does).
-  void clearBuffer() { position_ = 0; }
 
   std::size_t position() const { return position_; }
   int parserState() const { return state_; }
@@ -52,6 +52,7 @@ class AnswerAssembler {
   std::size_t position_ = 0;
   int state_ = 0;
   int remaining_ = 0;
+  int length_ = 0;  // data bytes the frame being parsed announced
   std::uint8_t check_ = 0;
 };
 

@@ -13,6 +13,7 @@ class MemoryLine final : public ByteLine {
  public:
   void queue(std::span<const std::uint8_t> bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
   const std::vector<std::uint8_t>& written() const { return written_; }
+  bool drained() const { return incoming_.empty(); }
 
   bool open(const std::string&, int) override { return open_ = true; }
   void close() override { open_ = false; }

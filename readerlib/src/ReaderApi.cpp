@@ -60,33 +60,69 @@ std::string TextOfCounted(const DataBuffer& answer) {
   return text.substr(0, text.find('\0'));
 }
 
-bool FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate) {
+enum class ScanStep { NotFound, Found, Cancelled };
+
+// Reads one answer within `ms`, in slices so that the scan's progress is told (and a cancel
+// heard) while it listens. The assembly state carries over from slice to slice.
+constexpr std::uint32_t kListenSliceMs = 50;
+bool ListenForAnswer(ReaderPort& port, DataBuffer& answer, std::uint32_t ms, const ReadOptions& options,
+                     const std::function<bool()>& keepGoing) {
+  IntervalTimer listening;
+  listening.start(ms);
+  do {
+    if (!keepGoing()) return false;
+    const double left = listening.remainingMs();
+    const auto slice = static_cast<std::uint32_t>(std::clamp(left, 1.0, double(kListenSliceMs)));
+    port.readAnswerFor(answer, slice, options);
+  } while (answer[0] == 0 && port.isAlive() && !listening.expired());
+  return true;
+}
+
+ScanStep FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate, const ScanProgress& progress) {
+  auto framing = [&](bool binary) {
+    return std::function<bool()>([&progress, &rate, binary] {
+      return !progress || progress(rate.baudRate, binary);
+    });
+  };
+  const auto asciiStep = framing(false);
+  const auto binaryStep = framing(true);
+
   DataBuffer answer{};
   port.binaryProtocol = 0;
-  port.readAnswer(answer);
+  if (!asciiStep()) return ScanStep::Cancelled;
+  if (!ListenForAnswer(port, answer, port.timeoutMs, {}, asciiStep)) return ScanStep::Cancelled;
+  if (!asciiStep()) return ScanStep::Cancelled;
   port.wake(port.timeoutMs);
 
   static constexpr std::uint8_t kProbe[] = {'p', 'r'};
+  if (!asciiStep()) return ScanStep::Cancelled;
   port.writeFrame(kProbe);
   // Old firmware ends its lines with LF CR; the family is not known yet, so accept both.
-  port.readAnswerFor(answer, 100, {.swappedLineEnd = true});
+  if (!ListenForAnswer(port, answer, 100, {.swappedLineEnd = true}, asciiStep)) return ScanStep::Cancelled;
   const std::string_view text = TextOf(answer);
   if (!text.empty() && (text[0] == 'P' || text[0] == '?' ||
                         (text.size() >= 2 && text[0] == '0' && (text[1] == '0' || text[1] == '1')))) {
-    return true;
+    // Firmware that does not know "pr" may take it as "p" and a partial "r" still waiting for
+    // its data: clear that, and the answers it brings, before the version query.
+    port.wake(port.timeoutMs);
+    return ScanStep::Found;
   }
 
   port.binaryProtocol = 1;
   port.statusPrefix = false;
+  if (!binaryStep()) return ScanStep::Cancelled;
   if (flags & kScanStationQuery) {
     port.writeFrame(kStationQueryFrame);
-    port.readAnswerFor(answer, rate.stationScanMs);
+    if (!ListenForAnswer(port, answer, rate.stationScanMs, {}, binaryStep)) return ScanStep::Cancelled;
     IntervalTimer retry;
     retry.start(140);
-    while (answer[0] == 0 && port.isAlive() && !retry.expired()) port.readAnswerFor(answer, 10);
+    while (answer[0] == 0 && port.isAlive() && !retry.expired()) {
+      if (!binaryStep()) return ScanStep::Cancelled;
+      port.readAnswerFor(answer, 10);
+    }
   } else {
     port.writeFrame(kUserPortProbeFrame);
-    port.readAnswerFor(answer, 100);
+    if (!ListenForAnswer(port, answer, 100, {}, binaryStep)) return ScanStep::Cancelled;
   }
 
   // Two data bytes to a one-byte question: the reader puts a status byte in front.
@@ -96,10 +132,12 @@ bool FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate) {
     answer[0] = 1;
     answer[1] = answer[2];
   }
-  if (answer[0] == 0) return false;
+  if (answer[0] == 0) return ScanStep::NotFound;
   const std::uint8_t first = answer[1];
-  if (flags & kScanStationQuery) return first != 0x00;
-  return first == 0x00 || first == 0x01 || first == '?' || first == 'P';
+  const bool found = (flags & kScanStationQuery)
+                         ? first != 0x00
+                         : first == 0x00 || first == 0x01 || first == '?' || first == 'P';
+  return found ? ScanStep::Found : ScanStep::NotFound;
 }
 
 }  // namespace
@@ -111,6 +149,11 @@ int LookupCommand(std::string_view name) { return LookupCommandId(name); }
 // ---- ports ---------------------------------------------------------------------------------
 
 ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings) {
+  return OpenReaderPort(name, scanFlags, settings, ScanProgress{});
+}
+
+ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings,
+                           const ScanProgress& progress) {
   const auto address = ResolvePortName(name);
   if (!address) return nullptr;
   auto port = std::make_unique<ReaderPort>(address->name, address->devicePath,
@@ -120,6 +163,7 @@ ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSetti
   if (!(scanFlags & (kScanStationQuery | kScanUserPortProbe))) {
     port->binaryProtocol = settings.binaryProtocol == 1 ? 1 : 0;
     port->baudRate = settings.baudRate;
+    port->statusPrefixKnown = port->binaryProtocol == 0;
     if (!port->openLine()) return nullptr;
     port->readAnswer(discard);
     port->wake(port->timeoutMs);
@@ -131,8 +175,10 @@ ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSetti
     port->binaryProtocol = 0;
     port->baudRate = kScanTable[i].baudRate;
     if (!port->openLine()) return nullptr;  // the device itself is unusable: stop at once
-    if (FindReaderAtRate(*port, scanFlags, kScanTable[i])) return port.release();
+    const ScanStep step = FindReaderAtRate(*port, scanFlags, kScanTable[i], progress);
+    if (step == ScanStep::Found) return port.release();
     port->closeLine();
+    if (step == ScanStep::Cancelled) return nullptr;
   }
   return nullptr;
 }
@@ -171,6 +217,8 @@ std::vector<std::uint8_t> ScanStationIds(ReaderPort* port) {
   do {
     port->readAnswer(answer);
     if (binary) {
+      // The station ID is one byte; a second one means a status byte comes first.
+      if (!port->statusPrefixKnown && answer[0] > 0) port->learnStatusPrefix(answer, answer[0] == 2);
       if (answer[0] > 0 && answer[1] != 0x00) ids.push_back(answer[1]);
     } else {
       const std::string pending = port->assembler().pendingText();
@@ -189,7 +237,7 @@ std::vector<std::uint8_t> ScanStationIds(ReaderPort* port) {
 
   port->timeoutMs = savedTimeout;
   port->receiveMode = savedMode;
-  port->assembler().clearBuffer();
+  port->resetAssembly();
   return ids;
 }
 
@@ -214,7 +262,7 @@ void FlushPort(ReaderPort* port) {
 
 ReaderPort* SetReceiveMode(ReaderPort* port, std::uint8_t mode) {
   if (!port) return nullptr;
-  port->assembler().clearBuffer();
+  port->resetAssembly();
   port->receiveMode = mode <= kReceiveCollect ? mode : kReceiveNormal;
   return port;
 }
@@ -244,10 +292,16 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
 
   const HintPreset preset = PresetForHint(familyHint);
   std::string version(preset.versionText);
+  bool answered = !preset.query;
   if (preset.query) {
     if (binary) {
       port->writeFrame(BuildBinaryFrame(stationId, "v", {}));
       port->readAnswerFor(answer, 100);
+      // A version text is printable: a control character in front of it is a status byte.
+      if (!port->statusPrefixKnown && answer[0] > 0) {
+        port->learnStatusPrefix(answer, answer[0] >= 2 && answer[1] < 0x20);
+      }
+      answered = answer[0] > 0;
       if (answer[0] > 0) version = TextOfCounted(answer);
     } else {
       static constexpr std::uint8_t kVersion[] = {'v'};
@@ -255,6 +309,7 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
       // The family is not known yet: accept the swapped line ends of old firmware too.
       port->readAnswerFor(answer, 100, {.swappedLineEnd = true});
       version = TextOf(answer);
+      answered = !version.empty();
     }
   }
   if (version.size() > kMaxVersionLength) version.resize(kMaxVersionLength);
@@ -267,12 +322,16 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
       if (binary) {
         port->writeFrame(BuildBinaryFrame(stationId, "pr", {}));
         port->readAnswer(answer);
+        // The user port is one byte; a second one means a status byte comes first.
+        if (!port->statusPrefixKnown && answer[0] > 0) port->learnStatusPrefix(answer, answer[0] == 2);
+        answered = answered || answer[0] > 0;
         mifare014 = answer[0] > 0 && (answer[1] == 0x00 || answer[1] == 0x01);
       } else {
         static constexpr std::uint8_t kProbe[] = {'p', 'r'};
         port->writeFrame(kProbe);
-        port->readAnswer(answer);
+        port->readAnswer(answer, {.swappedLineEnd = true});
         const std::string_view text = TextOf(answer);
+        answered = answered || !text.empty();
         mifare014 = text.size() >= 2 && text[0] == '0' && (text[1] == '0' || text[1] == '1');
       }
     }
@@ -286,13 +345,14 @@ Reader* IdentifyReader(ReaderPort* port, std::uint8_t stationId, int familyHint)
   }
 
   auto reader = CreateReader(*family, *port, version, stationId);
+  reader->answeredIdentification = answered;
   reader->readIdentity();
   if (reader->stationId == 0) reader->stationId = stationId;
 
   if (!binary) {
     static constexpr std::uint8_t kReset[] = {'x'};
     port->writeFrame(kReset);
-    port->readAnswer(answer);  // the restart banner
+    reader->readAnswer(answer);  // the restart banner, in the family's line ends
   }
   return reader.release();
 }
@@ -305,6 +365,13 @@ int ResetReader(Reader* reader) {
 
 int SendCommand(Reader* reader, std::string_view name, const DataBuffer& data) {
   return reader ? reader->sendCommand(name, data) : 0;
+}
+
+bool IsCommandTooLong(Reader* reader, std::string_view name, const DataBuffer& data) {
+  if (!reader || !reader->buildFrame(name, data).empty()) return false;
+  // An empty frame is also what a command the family does not spell gives without data.
+  const bool hasData = IsBinaryProtocol(&reader->port()) ? data[0] > 0 : !TextOf(data).empty();
+  return hasData || (!name.empty() && LookupCommandId(name) == 0);
 }
 
 DataBuffer& Transceive(Reader* reader, std::string_view name, const DataBuffer& data,
@@ -363,6 +430,8 @@ std::string GetSerialNumber(const Reader* reader) {
 
 std::uint8_t GetStationId(const Reader* reader) { return reader ? reader->stationId : 0; }
 
+bool ReaderAnswered(const Reader* reader) { return reader && reader->answeredIdentification; }
+
 std::string GetFamilyName(const Reader* reader) {
   return reader ? std::string(reader->traits().name) : std::string();
 }
@@ -393,6 +462,8 @@ void SetDebugTrace(Reader* reader, std::uint8_t on) {
 std::string TakeDebugTrace(Reader* reader) {
   return reader ? reader->port().takeTrace() : std::string();
 }
+
+bool TakeAnswerTooLong(Reader* reader) { return reader && reader->port().takeAnswerTooLong(); }
 
 std::uint8_t TakeLastStatus(Reader* reader) {
   if (!reader) return kNoStatus;

@@ -20,6 +20,10 @@ void Reader::translateCommand(std::string& code, DataBuffer& data) {
 }
 
 int Reader::sendCommand(std::string_view name, const DataBuffer& data) {
+  return port_.writeFrame(buildFrame(name, data));
+}
+
+std::vector<std::uint8_t> Reader::buildFrame(std::string_view name, const DataBuffer& data) {
   std::string code(name);
   DataBuffer work = data;
   const bool binary = port_.binaryProtocol != 0;
@@ -38,10 +42,8 @@ int Reader::sendCommand(std::string_view name, const DataBuffer& data) {
 
   translateCommand(code, work);
 
-  const auto frame = binary
-      ? BuildBinaryFrame(broadcast ? kBroadcastStation : stationId, code, CountedOf(work))
-      : BuildAsciiFrame(code, TextOf(work));
-  return port_.writeFrame(frame);
+  return binary ? BuildBinaryFrame(broadcast ? kBroadcastStation : stationId, code, CountedOf(work))
+                : BuildAsciiFrame(code, TextOf(work));
 }
 
 void Reader::readAnswer(DataBuffer& answer) {
@@ -57,8 +59,10 @@ void Reader::readAnswerTimeout(DataBuffer& answer, std::uint32_t ms) {
 void Reader::transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer,
                         std::optional<std::uint32_t> ms) {
   NormalModeScope normal(port_);
-  sendCommand(name, data);
   ClearData(answer);
+  port_.discardStaleInput();
+  // Nothing written, nothing to wait for: whatever came would belong to something else.
+  if (sendCommand(name, data) <= 0) return;
   if (ms) {
     readAnswerTimeout(answer, *ms);
   } else {

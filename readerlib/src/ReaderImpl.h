@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FamilyTable.h"
 #include "ReaderPortImpl.h"
@@ -29,11 +30,15 @@ class Reader {
   virtual void readIdentity();
   // 4. translate, frame, write: bytes written, -1 for an empty frame
   virtual int sendCommand(std::string_view name, const DataBuffer& data);
+  // The frame sendCommand would write (empty when nothing would be sent).
+  std::vector<std::uint8_t> buildFrame(std::string_view name, const DataBuffer& data);
   // 5./6. one answer with the port timeout or the given one
   virtual void readAnswer(DataBuffer& answer);
   virtual void readAnswerTimeout(DataBuffer& answer, std::uint32_t ms);
 
   // SendCommand + ReadAnswer (or ReadAnswerTimeout when `ms` is given) in normal receive mode.
+  // Input left over from earlier answers is dropped first; a command that was not written is
+  // not waited for (the answer stays empty).
   void transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer,
                   std::optional<std::uint32_t> ms = std::nullopt);
 
@@ -45,6 +50,8 @@ class Reader {
   std::string serialNumber;
   std::uint8_t stationId;
   bool broadcast = false;
+  // The version query or the probe got an answer (or none was asked for).
+  bool answeredIdentification = true;
 
  protected:
   std::uint8_t readRegister(int address);
@@ -76,13 +83,13 @@ class NormalModeScope {
   explicit NormalModeScope(ReaderPort& port) : port_(port), saved_(port.receiveMode) {
     if (saved_ != kReceiveNormal) {
       port_.receiveMode = kReceiveNormal;
-      port_.assembler().clearBuffer();
+      port_.resetAssembly();
     }
   }
   ~NormalModeScope() {
     if (saved_ != kReceiveNormal) {
       port_.receiveMode = saved_;
-      port_.assembler().clearBuffer();
+      port_.resetAssembly();
     }
   }
   NormalModeScope(const NormalModeScope&) = delete;

@@ -12,6 +12,11 @@ namespace tw {
 
 namespace {
 constexpr std::size_t kMaxRawBytes = 255;
+constexpr std::size_t kMaxCountedBytes = 255;
+// More than any answer; bounds the drop of stale input when a reader never stops sending.
+constexpr std::size_t kMaxStaleBytes = 4096;
+// A full assembly buffer and a frame's own bytes.
+constexpr int kLongestAnswerBytes = 520;
 constexpr std::size_t kMaxCollectText = 510;
 constexpr int kShortLineTimeoutMs = 10;
 }  // namespace
@@ -33,8 +38,9 @@ bool ReaderPort::openLine() {
   if (!line_->open(devicePath_, lineRate)) return false;
   lineTimeoutMs_ = 0;
   line_->setDtr(true);
-  assembler_.reset();
-  heldLine_.reset();
+  resetAssembly();
+  answerOverdue_ = false;
+  answerTooLong_ = false;
   trace_.clear();
   traceOn = false;
   measurementPending_ = false;
@@ -86,8 +92,26 @@ void ReaderPort::flush(std::uint32_t ms) {
     while (got < 10 && line_->readByte(got == 0 ? kShortLineTimeoutMs : 0)) ++got;
     if (got == 0 || timer_.expired()) break;
   }
+  resetAssembly();
+  answerOverdue_ = false;
+}
+
+void ReaderPort::resetAssembly() {
   assembler_.reset();
   heldLine_.reset();
+}
+
+void ReaderPort::discardStaleInput() {
+  if (answerOverdue_) {
+    // The whole of the longest answer at the line's rate: the drain ends as soon as the line
+    // is quiet, so this bound only holds back a reader that never stops sending.
+    const int lineRate = SerialLine::IsSupportedRate(baudRate) ? baudRate : 9600;
+    flush(static_cast<std::uint32_t>(kLongestAnswerBytes * 10000 / lineRate));
+    return;
+  }
+  resetAssembly();
+  for (std::size_t n = 0; n < kMaxStaleBytes && line_->readByte(0); ++n) {
+  }
 }
 
 void ReaderPort::waitForByte(std::uint8_t stop, std::uint32_t ms) {
@@ -133,6 +157,7 @@ std::optional<std::uint8_t> ReaderPort::receiveByte(int waitMs, bool& firstOfRea
 
 void ReaderPort::readAnswer(DataBuffer& answer, const ReadOptions& options) {
   ClearData(answer);
+  answerTooLong_ = false;
   if (!line_->isOpen()) return;
   switch (receiveMode) {
     case kReceiveRaw: readRaw(answer); break;
@@ -149,14 +174,19 @@ void ReaderPort::readAnswerFor(DataBuffer& answer, std::uint32_t ms, const ReadO
 }
 
 void ReaderPort::deliverBinary(std::vector<std::uint8_t> data, DataBuffer& answer) {
+  answerOverdue_ = false;
   if (statusPrefix && !data.empty()) {
     lastStatus = data.front();
     data.erase(data.begin());
   }
-  // LEN 0 stands for 256 data bytes: all of them are kept, the count byte wraps to 0 as the
-  // frame's own LEN does.
-  answer[0] = static_cast<std::uint8_t>(data.size() & 0xFF);
-  std::copy_n(data.begin(), std::min(data.size(), kBufferSize - 1), answer.begin() + 1);
+  // LEN 00h stands for 256 data bytes, one more than a count byte can say: rather than an
+  // answer cut short or one whose count reads 0, the caller gets an empty answer and is told.
+  if (data.size() > kMaxCountedBytes) {
+    answerTooLong_ = true;
+    return;
+  }
+  answer[0] = static_cast<std::uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), answer.begin() + 1);
 }
 
 void ReaderPort::readNormal(DataBuffer& answer, const ReadOptions& options) {
@@ -167,7 +197,10 @@ void ReaderPort::readNormal(DataBuffer& answer, const ReadOptions& options) {
   for (;;) {
     const auto byte = receiveByte(waitBudget(), first);
     if (!byte) {
-      if (timer_.expired() || !line_->isAlive()) return;  // partial answer stays assembled
+      if (timer_.expired() || !line_->isAlive()) {
+        answerOverdue_ = true;
+        return;  // partial answer stays assembled
+      }
       continue;
     }
     if (binaryProtocol) {
@@ -176,6 +209,7 @@ void ReaderPort::readNormal(DataBuffer& answer, const ReadOptions& options) {
         return;
       }
     } else if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) {
+      answerOverdue_ = false;
       answer = TextData(line);
       return;
     }
@@ -239,7 +273,17 @@ void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
     if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) room = append(std::move(line));
     if (timer_.expired()) break;
   }
+  if (!output.empty()) answerOverdue_ = false;
   answer = TextData(output);
+}
+
+void ReaderPort::learnStatusPrefix(DataBuffer& answer, bool present) {
+  statusPrefixKnown = true;
+  statusPrefix = present;
+  if (!present || answer[0] == 0) return;
+  lastStatus = answer[1];
+  std::copy(answer.begin() + 2, answer.begin() + 1 + answer[0], answer.begin() + 1);
+  --answer[0];
 }
 
 void ReaderPort::appendTrace(std::string_view piece) {

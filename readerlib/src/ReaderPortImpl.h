@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "AnswerAssembler.h"
 #include "ByteLine.h"
@@ -43,6 +44,17 @@ class ReaderPort {
   void readAnswer(DataBuffer& answer, const ReadOptions& options = {});
   void readAnswerFor(DataBuffer& answer, std::uint32_t ms, const ReadOptions& options = {});
   AnswerAssembler& assembler() { return assembler_; }
+  // Forgets every partial answer (assembly and a held-over collect line): what a receive-mode
+  // change and the end of an internal exchange do.
+  void resetAssembly();
+  // Called before an exchange writes its command, so that its answer cannot be made of what an
+  // earlier answer left behind. After an answer that timed out, the rest of it may still be on
+  // its way: the line is drained until it is quiet; otherwise only what is already waiting is
+  // dropped.
+  void discardStaleInput();
+  // True when the last read met an answer with more data bytes than a counted answer holds
+  // (LEN 00h without a status prefix); that answer was given as empty. Then false again.
+  bool takeAnswerTooLong() { return std::exchange(answerTooLong_, false); }
 
   // ---- trace and timing
   void appendTrace(std::string_view piece);
@@ -58,7 +70,14 @@ class ReaderPort {
   std::uint32_t timeoutMs;
   bool traceOn = false;
   bool statusPrefix = false;
+  // False after a manual binary open: no scan asked whether answers carry a status byte, so
+  // the first answers of the station list or the identification tell it.
+  bool statusPrefixKnown = true;
   std::uint8_t lastStatus = 0xFF;
+
+  // Settles the status prefix from an answer whose first byte is (`present`) or is not a
+  // status byte; a status byte is split off the answer as a scan does.
+  void learnStatusPrefix(DataBuffer& answer, bool present);
 
  private:
   std::optional<std::uint8_t> receiveByte(int waitMs, bool& firstOfRead);
@@ -77,6 +96,9 @@ class ReaderPort {
   int lineTimeoutMs_ = 0;
   // A completed ASCII line that did not fit into the last collect-mode answer.
   std::optional<std::string> heldLine_;
+  // The last normal-mode read ended by its timeout: a late answer may still be arriving.
+  bool answerOverdue_ = false;
+  bool answerTooLong_ = false;
 
   bool measurementArmed_ = false;
   bool measurementPending_ = false;

@@ -87,6 +87,7 @@ void ConnectionManager::OpenOrCloseNow() {
   BusyScope busy(busy_);
   observer_->ConnectionChanging();
   observer_->BeginWait();
+  observer_->ShowStatusNotice({});
   tw::SetReceiveMode(port_, kReceiveNormal);
   const std::int32_t type = open_ ? openType_ : deviceType_;
   if (type == kDeviceSerial) {
@@ -109,7 +110,19 @@ void ConnectionManager::OpenOrCloseNow() {
 void ConnectionManager::OpenSerial() {
   ReaderPort* port = nullptr;
   if (automaticOpen_) {
-    port = OpenReaderPort(deviceName_, fastOpen_ ? kScanUserPortProbe : kScanStationQuery, {});
+    bool cancelled = false;
+    observer_->ScanStarted();
+    port = OpenReaderPort(deviceName_, fastOpen_ ? kScanUserPortProbe : kScanStationQuery, {},
+                          [this, &cancelled](std::int32_t baudRate, bool binaryFraming) {
+                            cancelled = !observer_->ScanProgress(baudRate, binaryFraming);
+                            return !cancelled;
+                          });
+    observer_->ScanEnded();
+    if (cancelled) {
+      ClosePort(port);
+      observer_->ShowStatusNotice(kScanCancelled);
+      return;
+    }
   } else {
     PortSettings settings;
     settings.baudRate = manualBaud_;
@@ -156,6 +169,8 @@ void ConnectionManager::OpenSerial() {
   deviceId_ = GetSerialNumber(reader);
   observer_->ShowReaderIdentity(versionText_, deviceId_);
   open_ = true;
+  // The reader opens as Unknown all the same, so that the user can try it from the Terminal.
+  if (!ReaderAnswered(reader)) observer_->ShowStatusNotice(kReaderDidNotAnswer);
 }
 
 void ConnectionManager::CloseSerial(std::chrono::milliseconds wait, bool resyncFirst) {

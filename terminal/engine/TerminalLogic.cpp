@@ -30,7 +30,9 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 std::string Milliseconds(double ms) {
   char text[48];
-  std::snprintf(text, sizeof text, "(%0.2f ms)", ms);
+  // A reader may answer before the time the line would need to carry the command has passed;
+  // no answer comes before its question.
+  std::snprintf(text, sizeof text, "(%0.2f ms)", std::max(0.0, ms));
   return text;
 }
 
@@ -245,7 +247,10 @@ void TerminalLogic::TakeRemark(const ParsedLine& line) {
 }
 
 bool TerminalLogic::Sendable(const ParsedLine& line) {
-  if (line.FitsDataBuffer()) return true;
+  // Data that fits the buffer may still not fit one frame with its command code; such a
+  // command is never sent, so nothing is waited for either.
+  const bool fitsFrame = IsPcsc() || !IsCommandTooLong(connection_.SerialReader(), line.command, line.Data());
+  if (line.FitsDataBuffer() && fitsFrame) return true;
   log_.AppendLog(kDataTooLong, kLogRed);
   return false;
 }
@@ -365,7 +370,9 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
   if (!IsEmptyData(answer)) LightLed();
   LogAnswer(answer);
   const double ms = GetResponseTime(reader);
-  if (ms == 0) {
+  if (TakeAnswerTooLong(reader)) {
+    log_.AppendLog(kAnswerTooLong, kLogRed);
+  } else if (ms == 0) {
     log_.AppendLog(kNoAnswerText, kLogRed);
   } else {
     log_.AppendLog(Milliseconds(ms), kLogBlue);
@@ -381,7 +388,11 @@ void TerminalLogic::LoopExchange(const ParsedLine& line) {
   Reader* reader = connection_.SerialReader();
   DataBuffer answer{};
   connection_.Transceive(line.command, line.Data(), answer);
-  if (IsEmptyData(answer)) log_.AppendLog(kNoAnswerText, kLogRed);
+  if (TakeAnswerTooLong(reader)) {
+    log_.AppendLog(kAnswerTooLong, kLogRed);
+  } else if (IsEmptyData(answer)) {
+    log_.AppendLog(kNoAnswerText, kLogRed);
+  }
   lastStatus_ = TakeLastStatus(reader);
   if (!IsEmptyData(answer)) LightLed();
   LogAnswer(answer);
@@ -423,6 +434,7 @@ void TerminalLogic::IdlePoll() {
   for (int read = 0; read < reads; ++read) {
     DataBuffer answer{};
     ReadAnswer(reader, answer);
+    if (TakeAnswerTooLong(reader)) log_.AppendLog(kAnswerTooLong, kLogRed);
     if (IsEmptyData(answer)) return;
     lastStatus_ = TakeLastStatus(reader);
     LightLed();

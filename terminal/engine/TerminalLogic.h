@@ -46,6 +46,8 @@ inline constexpr std::string_view kPcscCannotSend = "PC/SC Error: Unable to send
 inline constexpr std::string_view kPcscNoData = "PC/SC Warning: No data returned!";
 // A command whose data exceeds what one reader command carries is not sent cut short.
 inline constexpr std::string_view kDataTooLong = "The data does not fit into one command.";
+inline constexpr std::string_view kAnswerTooLong =
+    "The answer is too long: more than 255 data bytes do not fit into one answer.";
 
 // What the Terminal logs for a PC/SC exchange that failed with `result` (not 0).
 std::string_view PcscFailureMessage(long result);

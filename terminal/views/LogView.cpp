@@ -78,9 +78,15 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LogView::AskAndSaveRtf() {
-  const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save log as RTF"), QString(),
-                                                    QStringLiteral("Rich Text Format (*.rtf);;All Files (*)"));
-  if (file.isEmpty()) return;
+  QFileDialog dialog(this, QStringLiteral("Save log as RTF"), QString(),
+                     QStringLiteral("Rich Text Format (*.rtf);;All Files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A name typed without a suffix gets ".rtf".
+  dialog.setDefaultSuffix(QStringLiteral("rtf"));
+  dialog.setObjectName(QStringLiteral("saveRtfDialog"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString file = dialog.selectedFiles().constFirst();
   if (!SaveRtf(file)) {
     QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("The log could not be saved."));
   }

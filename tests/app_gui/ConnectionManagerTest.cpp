@@ -45,6 +45,16 @@ class RecordingObserver : public ConnectionObserver {
   void UpdatePage(PageId page) override { events.push_back("update " + std::string(InfoOf(page).caption)); }
   void UpdateEditRegister() override { events.push_back("update Edit Register"); }
   void ConnectionChanged() override { events.push_back("changed"); }
+  void ShowStatusNotice(std::string_view text) override {
+    if (!text.empty()) notices.emplace_back(text);
+  }
+  void ScanStarted() override { events.push_back("scan started"); }
+  bool ScanProgress(std::int32_t baudRate, bool binary) override {
+    const std::string step = std::to_string(baudRate) + (binary ? " binary" : " ascii");
+    if (scanSteps.empty() || scanSteps.back() != step) scanSteps.push_back(step);
+    return step != cancelAt;
+  }
+  void ScanEnded() override { events.push_back("scan ended"); }
 
   std::vector<std::string> Errors() const {
     std::vector<std::string> errors;
@@ -55,6 +65,9 @@ class RecordingObserver : public ConnectionObserver {
   }
 
   std::vector<std::string> events;
+  std::vector<std::string> notices;
+  std::vector<std::string> scanSteps;
+  std::string cancelAt;  // the scan step answered with a cancel
   std::vector<std::uint8_t> offered;
   std::size_t choice = 0;
   ConnectionControls controls;
@@ -104,7 +117,7 @@ TEST_F(ConnectionManagerTest, OpenAndCloseTellTheUserInterfaceInOrder) {
   EXPECT_EQ(manager_.Pcsc(), nullptr);
   EXPECT_EQ(GetReceiveMode(manager_.SerialPort()), kReceiveCollect);
   const std::vector<std::string> opened = {
-      "changing", "identity Plenivox 1.1|123456789A", "controls", "terminal", "pcsc status",
+      "changing", "scan started", "scan ended", "identity Plenivox 1.1|123456789A", "controls", "terminal", "pcsc status",
       "update Register", "update Std. Operations", "update KSW", "update Ticketing",
       "update Firmware", "update Wiegand", "update ISO Commands", "update DESFire",
       "update my-d", "update Jewel", "update Key Man.", "update Edit Register", "changed"};
@@ -138,6 +151,7 @@ struct OpenCase {
   std::int32_t manualProtocol;
   std::int32_t family;  // expected
   const char* version;  // expected "Reader:" text
+  const char* notice = nullptr;  // expected status-bar notice
 };
 
 void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
@@ -163,6 +177,9 @@ TEST_P(OpenModeTest, OpensOrSaysWhy) {
             c.mode == OpenCase::kManual ? c.manualBaud : c.reader.baudRate);
   EXPECT_EQ(manager_.Controls(),
             ConnectionControlsFor(true, c.mode == OpenCase::kFast, kDeviceSerial));
+  EXPECT_EQ(observer_.notices,
+            c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+  EXPECT_EQ(observer_.scanSteps.empty(), c.mode == OpenCase::kManual);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,8 +202,38 @@ INSTANTIATE_TEST_SUITE_P(
         // A manual open does not probe: a line at the wrong rate still opens, with a reader
         // that never answered, so that the user can talk to it and see nothing comes back.
         OpenCase{"ManualWrongRate", Reader("Plenivox 1.1", true, 38400, 1), OpenCase::kManual,
-                 9600, ManualOpenChoice::kBinary, 0, "Unknown"}),
+                 9600, ManualOpenChoice::kBinary, 0, "Unknown", kReaderDidNotAnswer.data()},
+        OpenCase{"ManualWrongRateAscii", Reader("Plenivox 1.1", false, 38400, 1), OpenCase::kManual,
+                 9600, ManualOpenChoice::kAscii, 0, "Unknown", kReaderDidNotAnswer.data()},
+        // A reader that does answer, though with a version the program does not know, is no
+        // silent line.
+        OpenCase{"ManualUnknownFirmware", Reader("Acme 7.0", false, 9600, 1), OpenCase::kManual,
+                 9600, ManualOpenChoice::kAscii, 0, "Unknown"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// The scan tells the user interface each rate and framing it tries; a cancel leaves the
+// reader closed without an error box.
+TEST_F(ConnectionManagerTest, ScanCanBeCancelledAndLeavesTheReaderClosed) {
+  Serve({Reader("Plenivox 1.1", false, 230400, 1)});
+  observer_.cancelAt = "115200 binary";
+  manager_.OpenOrClose();
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(manager_.SerialPort(), nullptr);
+  EXPECT_EQ(observer_.scanSteps,
+            (std::vector<std::string>{"9600 ascii", "9600 binary", "115200 ascii", "115200 binary"}));
+  EXPECT_EQ(observer_.Errors(), std::vector<std::string>{});
+  EXPECT_EQ(observer_.notices, std::vector<std::string>{std::string(kScanCancelled)});
+  EXPECT_EQ(observer_.controls, ConnectionControlsFor(false, false, kDeviceSerial));
+  EXPECT_EQ(observer_.events.back(), "changed");
+
+  // The next open scans again from the start and finds the reader.
+  observer_ = RecordingObserver{};
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen());
+  EXPECT_EQ(observer_.scanSteps.front(), "9600 ascii");
+  EXPECT_EQ(observer_.scanSteps.back(), "230400 ascii");
+  EXPECT_EQ(observer_.notices, std::vector<std::string>{});
+}
 
 TEST_F(ConnectionManagerTest, ManualSettingsServeOneOpenOnly) {
   Serve({Reader("Plenivox 1.1", true, 115200, 1)});

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "CTagwrightView.h"
 #include "CViewPage.h"
 #include "CEditRegister.h"
+#include "session/ConnectionMessages.h"
 #include "WindowSnapGroup.h"
 #include "GuiTestSupport.h"
 #include "session/SettingsSections.h"
@@ -84,6 +86,21 @@ void ChooseFile(QFileDialog* dialog, const QString& path) {
   name->setText(info.fileName());
   static_cast<QDialog*>(dialog)->accept();
 }
+
+// Calls `painted` each time the widget paints itself.
+class PaintWatch final : public QObject {
+ public:
+  PaintWatch(QWidget* widget, std::function<void()> painted) : painted_(std::move(painted)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> painted_;
+};
 
 }  // namespace
 
@@ -243,6 +260,52 @@ class MainWindowTest : public QObject {
     QVERIFY(Checked(frame_, Command::kOpenClose));
     Press(Qt::Key_F5);
     QVERIFY(!app_->Connection().IsOpen());
+  }
+
+  void manualOpenOfASilentLineSaysSoInTheStatusBar() {
+    Start({Reader("Plenivox 1.1", true, 38400, 1)});
+    auto answered = AnswerDialog<CCommSettings>([](CCommSettings* dialog) { dialog->accept(); });
+    Press(Qt::Key_F7);
+    QVERIFY(*answered);
+    // The reader opens as Unknown, as it always did, but the status bar tells why.
+    QVERIFY(app_->Connection().IsOpen());
+    QCOMPARE(ReaderText(), QStringLiteral("Unknown"));
+    QCOMPARE(frame_->StatusNotice(), QString::fromUtf8(tw::kReaderDidNotAnswer.data()));
+    Press(Qt::Key_F5);
+    QCOMPARE(frame_->StatusNotice(), QStringLiteral("Ready"));
+  }
+
+  void scanShowsItsProgressAndEscCancelsIt() {
+    // The reader waits at the last rate of the scan, so the scan runs long enough to cancel.
+    Start({Reader("Plenivox 1.1", false, 230400, 1)});
+    QLabel* notice = frame_->findChild<QLabel*>(QStringLiteral("statusNotice"));
+    QVERIFY(notice != nullptr);
+    QStringList painted;
+    PaintWatch watch(notice, [&painted, notice] {
+      if (painted.isEmpty() || painted.back() != notice->text()) painted << notice->text();
+    });
+    QTimer escape;
+    escape.setInterval(20);
+    connect(&escape, &QTimer::timeout, this, [&] {
+      if (!notice->text().startsWith(QStringLiteral("Looking for a reader at 115200"))) return;
+      escape.stop();
+      QTest::keyClick(frame_, Qt::Key_Escape);
+    });
+    escape.start();
+    QElapsedTimer clock;
+    clock.start();
+    Press(Qt::Key_F5);
+    QVERIFY(!escape.isActive());
+    QVERIFY2(clock.elapsed() < 8000, "the whole scan ran");
+    VerifyClosedState();
+    QCOMPARE(frame_->StatusNotice(), QString::fromUtf8(tw::kScanCancelled.data()));
+    QVERIFY(painted.contains(QStringLiteral("Looking for a reader at 9600 baud, ASCII framing... (Esc cancels)")));
+    QVERIFY(painted.contains(QStringLiteral("Looking for a reader at 9600 baud, binary framing... (Esc cancels)")));
+
+    // The next open runs the whole scan and finds the reader.
+    Press(Qt::Key_F5);
+    QCOMPARE(ReaderText(), QStringLiteral("Plenivox 1.1"));
+    QCOMPARE(frame_->StatusNotice(), QStringLiteral("Ready"));
   }
 
   void twoReadersOnOneBusAskForTheStation() {

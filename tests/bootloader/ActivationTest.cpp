@@ -77,6 +77,18 @@ TEST_P(ActivationTest, PinStartsTheBootloaderAndACompleteUploadReturnsToTheFirmw
 INSTANTIATE_TEST_SUITE_P(Framings, ActivationTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "binary" : "ascii"; });
 
+// Opened manually (no scan to find the status byte), a reader that puts a status byte in front
+// of its answers still gives the bootloader probe its bare "?".
+TEST_F(BootloaderTest, ProbeAfterAManualOpenOfAReaderWithStatusBytes) {
+  startSimulator(ReaderOf("Plenivox 1.1", true, 57600, true));
+  open(57600, true);
+  EXPECT_EQ(GetStatusMode(reader_), 2);
+  DataBuffer answer{};
+  TransceiveTimeout(reader_, "%", CountedData(std::vector<std::uint8_t>{0xFF}), answer, 100);
+  ASSERT_EQ(answer[0], 1);
+  EXPECT_EQ(answer[1], '?');
+}
+
 TEST_F(BootloaderTest, ABootloaderThatHasTakenAChunkStaysThroughRestarts) {
   const auto plain = Plaintext(2 * kChunk, 5);
   const auto file = FileOf(plain);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
@@ -89,8 +90,9 @@ TEST_F(CliTerminalTest, LogViewAppendsTheLogTextAndClearViewEmptiesIt) {
   const std::string text = ReadWholeFile(dump);
   const std::string date = R"(\*\*\* \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d LogView \*\*\*\r\n\r\n)";
   // The first dump: the remark and the answer in one line, the time, the byte trace; the
-  // second, after "::clearview", only its date line.
-  const std::regex expected("kept\r\n\\(first\\)Plenivox 1\\.1\r\n\\(-?[0-9]+\\.[0-9]{2} ms\\)\r\n"
+  // second, after "::clearview", only its date line. The simulator answers sooner than the
+  // line could carry the command: a time below zero is shown as 0.
+  const std::regex expected("kept\r\n\\(first\\)Plenivox 1\\.1\r\n\\([0-9]+\\.[0-9]{2} ms\\)\r\n"
                             ">>v<<[0-9A-F ]+\r\n" + date + date);
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
@@ -139,14 +141,88 @@ TEST_F(CliTerminalTest, LogRtfShowsStatusBytesInNavy) {
 }
 
 TEST_F(CliTerminalTest, DataTooLongForOneCommandIsNotSentCutShort) {
-  const std::string bytes(2 * 256, 'A');
-  const CliRun run = Run("--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 --trace send 'rp:" +
-                         bytes + "' version");
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.out, "5A 77 79 6E 20 32 2E 31\n");
-  EXPECT_NE(run.err.find("The data does not fit into one command."), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("72 70 AA"), std::string::npos) << run.err;
+  const std::string binary = "--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 --trace send ";
+  // More data than the buffer holds; data that fits the buffer but not one frame with its
+  // code (LEN counts at most 255 bytes), in either framing (an ISO command is wrapped for
+  // "transfer data", which adds two bytes). Nothing is sent and no answer is waited for, so
+  // the next line's answer is not shown for it.
+  const struct {
+    std::string arguments;
+    std::string unsent;  // in the byte trace if the command went out
+  } cases[] = {
+      {binary + "'rp:" + std::string(2 * 256, 'A') + "' version", "72 70 AA"},
+      {binary + "'wb:" + std::string(2 * 255, 'A') + "' version", "77 62 AA"},
+      {"--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 --trace send 'iso apdu:" +
+           std::string(2 * 253, 'A') + "' version", "74 FD 0F AA"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.unsent << "\n" << run.err;
+    EXPECT_EQ(run.out, "5A 77 79 6E 20 32 2E 31\n") << c.unsent;
+    EXPECT_NE(run.err.find("The data does not fit into one command."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("No answer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.unsent), std::string::npos) << run.err;
+  }
+  const CliRun ascii = Run("--simulate 'Zwyn 2.1' --trace send 'iso apdu:" + std::string(2 * 253, 'A') + "' version");
+  EXPECT_EQ(ascii.exitCode, 2) << ascii.err;
+  EXPECT_EQ(ascii.out, "Zwyn 2.1\n");
+  EXPECT_NE(ascii.err.find("The data does not fit into one command."), std::string::npos) << ascii.err;
+  EXPECT_EQ(ascii.err.find(">>tFD0F"), std::string::npos) << ascii.err;
 }
+
+struct LateAnswerCase {
+  friend void PrintTo(const LateAnswerCase& c, std::ostream* out) {
+    *out << c.family << " " << c.framing << " " << c.timeoutMs;
+  }
+
+  const char* family;  // also the version text
+  const char* framing;
+  int timeoutMs;
+};
+
+constexpr const char* kShort = "Zwyn 2.1";
+constexpr const char* kLong = "Zwyn 2.1 long version text";
+
+class LateAnswerTest : public CliTerminalTest, public ::testing::WithParamInterface<LateAnswerCase> {};
+
+// Timeouts shorter than the answers take on a paced 9600 line: answers come late and in
+// pieces. Every line printed must be the answer of its own command, or nothing is printed.
+TEST_P(LateAnswerTest, ALateAnswerIsNeverShownForALaterCommand) {
+  const LateAnswerCase& c = GetParam();
+  const bool binary = std::string(c.framing) == "binary";
+  const SimulatorProcess sim("--family '" + std::string(c.family) + "' --protocol " + c.framing + " --pace",
+                             folder_.Path());
+  ASSERT_FALSE(sim.Port().empty());
+  const CliRun run = Run("--port " + sim.Port() + " --baud 9600 --protocol " + c.framing + " --station 1 --timeout " +
+                         std::to_string(c.timeoutMs) + " send version version 'read register:0A'");
+  ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 3) << run.exitCode << "\n" << run.err;
+  std::string version = c.family;
+  if (binary) {
+    version.clear();
+    for (const char ch : std::string(c.family)) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, version.empty() ? "%02X" : " %02X", static_cast<unsigned char>(ch));
+      version += hex;
+    }
+  }
+  // The answers that came, in order: versions first, then the register.
+  const std::regex expected("(" + version + "\n){0,2}(01\n)?");
+  EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, LateAnswerTest,
+    ::testing::Values(LateAnswerCase{kShort, "binary", 6}, LateAnswerCase{kShort, "binary", 9},
+                      LateAnswerCase{kShort, "binary", 11}, LateAnswerCase{kShort, "binary", 13},
+                      LateAnswerCase{kLong, "binary", 1}, LateAnswerCase{kLong, "binary", 6},
+                      LateAnswerCase{kLong, "binary", 11}, LateAnswerCase{kLong, "binary", 13},
+                      LateAnswerCase{kLong, "binary", 16}, LateAnswerCase{kLong, "binary", 25},
+                      LateAnswerCase{kLong, "ascii", 1}, LateAnswerCase{kLong, "ascii", 11},
+                      LateAnswerCase{kLong, "ascii", 16}, LateAnswerCase{kLong, "ascii", 25}),
+    [](const auto& info) {
+      return std::string(info.param.family == kShort ? "short_" : "long_") + info.param.framing + "_" +
+             std::to_string(info.param.timeoutMs) + "ms";
+    });
 
 TEST_F(CliTerminalTest, LogRtfToAnUnwritablePathIsAnError) {
   const CliRun run = Run("--simulate --log-rtf " + File("missing-folder/x.rtf") + " send version");

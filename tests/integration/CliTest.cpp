@@ -56,6 +56,11 @@ struct ExitCase {
 };
 
 TEST(Cli, ExitCodesAndMessages) {
+  // Commands that fit the data buffer but not one frame: LEN counts at most 255 bytes of code
+  // and data, and an ISO command wrapped for "transfer data" at most 254.
+  const std::string binaryTooLong = "--simulate 'Zwyn 2.1' --baud 9600 --protocol binary --station 1 send 'wb:" +
+                                    std::string(510, 'A') + "'";
+  const std::string isoTooLong = "--simulate 'Zwyn 2.1' send 'iso apdu:" + std::string(506, '0') + "'";
   const ExitCase cases[] = {
       {"", 2, "Usage"},
       {"--bogus identify", 2, "unknown option"},
@@ -65,6 +70,8 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--port lpt1 identify", 4, "Can not open communication device!"},
       {"--simulate --timeout 100 send 'use tagit'", 3,
        "No answer received within timeout. Increase timeout."},
+      {binaryTooLong.c_str(), 2, "The data does not fit into one command."},
+      {isoTooLong.c_str(), 2, "The data does not fit into one command."},
   };
   for (const auto& c : cases) {
     const CliRun run = RunCli(c.arguments);

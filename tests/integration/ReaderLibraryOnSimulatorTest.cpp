@@ -138,6 +138,100 @@ TEST_F(SimReaderTest, StationScanHearsEveryReaderOnTheBus) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Zwyn 2.0");
 }
 
+// The whole open as the program makes it: find the line (scan or manual settings), list the
+// stations in binary framing, identify the reader at the station found.
+struct OpenPathCase {
+  const char* name;
+  sim::ReaderSpec reader;
+  int scanFlags;  // 0: manual open at the reader's own settings
+  const char* family;
+  std::uint8_t statusMode;
+};
+
+void PrintTo(const OpenPathCase& c, std::ostream* out) { *out << c.name; }
+
+class OpenPathTest : public SimReaderTest, public ::testing::WithParamInterface<OpenPathCase> {};
+
+TEST_P(OpenPathTest, IdentifiesTheReaderAndItsFraming) {
+  const OpenPathCase& c = GetParam();
+  startBus({c.reader});
+  SetTimeout(nullptr, 150);
+  const auto manual = PortSettings{c.reader.baudRate, static_cast<std::uint8_t>(c.reader.binary)};
+  port_ = OpenReaderPort(path(), c.scanFlags, manual);
+  ASSERT_NE(port_, nullptr);
+  std::uint8_t station = kBroadcastStation;
+  if (IsBinaryProtocol(port_)) {
+    EXPECT_EQ(ScanStationIds(port_), std::vector<std::uint8_t>{c.reader.stationId});
+    station = c.reader.stationId;
+  }
+  reader_ = IdentifyReader(port_, station, 0);
+  EXPECT_EQ(GetFamilyName(reader_), c.family);
+  EXPECT_EQ(GetFirmwareVersion(reader_), c.reader.version);
+  EXPECT_EQ(GetStatusMode(reader_), c.statusMode);
+  EXPECT_TRUE(ReaderAnswered(reader_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenPathTest,
+    ::testing::Values(
+        // The ASCII probe "pr" is "p" and then "r" to this firmware: what it leaves behind must
+        // not become the answer to the version query.
+        OpenPathCase{"korvatin0_scan", Spec("KORVATIN 0.12b"), kScanStationQuery, "KORVATIN 0", 0},
+        OpenPathCase{"korvatin0_fast_scan", Spec("KORVATIN 0.12b"), kScanUserPortProbe, "KORVATIN 0", 0},
+        OpenPathCase{"korvatin0_manual", Spec("KORVATIN 0.12b"), 0, "KORVATIN 0", 0},
+        OpenPathCase{"plenivox_scan", Spec("Plenivox 1.1"), kScanStationQuery, "Plenivox", 0},
+        OpenPathCase{"status_byte_scan", Spec("Zwyn 2.1", true, 9600, 3, true), kScanStationQuery,
+                     "Zwyn 2", 2},
+        // A manual open has no scan to find the status byte: the station list and the
+        // identification answers show it.
+        OpenPathCase{"status_byte_manual", Spec("Zwyn 2.1", true, 9600, 3, true), 0, "Zwyn 2", 2},
+        OpenPathCase{"no_status_byte_manual", Spec("Zwyn 2.1", true, 9600, 3), 0, "Zwyn 2", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The scan tells each rate and framing it tries, in the table's order, and stops when told to.
+TEST_F(SimReaderTest, ScanTellsItsProgressAndStopsWhenCancelled) {
+  startBus({Spec("Plenivox 1.1", false, 460800)});
+  SetTimeout(nullptr, 100);
+  using Step = std::pair<std::int32_t, bool>;
+  std::vector<Step> told;
+  auto record = [&told](std::int32_t baud, bool binary) {
+    if (told.empty() || told.back() != Step{baud, binary}) told.push_back({baud, binary});
+  };
+
+  Clock::time_point cancelledAt{};
+  port_ = OpenReaderPort(path(), kScanStationQuery, {}, [&](std::int32_t baud, bool binary) {
+    record(baud, binary);
+    if (baud == 115200 && binary) {
+      cancelledAt = Clock::now();
+      return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(port_, nullptr);
+  EXPECT_LT(Clock::now() - cancelledAt, std::chrono::milliseconds(500));
+  EXPECT_EQ(told, (std::vector<Step>{{9600, false}, {9600, true}, {115200, false}, {115200, true}}));
+
+  told.clear();
+  port_ = OpenReaderPort(path(), kScanStationQuery, {}, [&](std::int32_t baud, bool binary) {
+    record(baud, binary);
+    return true;
+  });
+  ASSERT_NE(port_, nullptr);
+  EXPECT_EQ(GetBaudRate(port_), 460800);
+  EXPECT_EQ(told.back(), (Step{460800, false}));
+  EXPECT_EQ(told.size(), 5u);
+}
+
+// A manual open where nothing answers still gives an Unknown reader, but it is told as silent.
+TEST_F(SimReaderTest, SilentLineIsToldApartFromAnUnknownReader) {
+  startBus({Spec("Plenivox 1.1", false, 57600)});
+  SetTimeout(nullptr, 100);
+  openManual(9600, false);
+  EXPECT_EQ(GetFamilyName(reader_), "Unknown");
+  EXPECT_FALSE(ReaderAnswered(reader_));
+  EXPECT_FALSE(ReaderAnswered(nullptr));
+}
+
 TEST_F(SimReaderTest, AsciiStationScanOfReaderThatDoesNotKnowTheQuery) {
   startBus({Spec("KORVATIN 0.12b")});
   openManual(9600, false);
@@ -243,6 +337,7 @@ struct FaultCase {
   sim::Fault fault;
   bool binary;
   const char* name;
+  bool tooLong = false;  // the spoilt answer is one a counted answer cannot hold
 };
 
 class FaultTest : public SimReaderTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -256,6 +351,9 @@ TEST_P(FaultTest, MalformedAnswerDoesNotDisturbTheNextExchange) {
   simulator_->setAnswerFault(c.fault);
   DataBuffer answer{};
   Transceive(reader_, "version", DataBuffer{}, answer);  // whatever arrives, no crash
+  // An answer too long to hand over is told apart from no answer.
+  EXPECT_EQ(TakeAnswerTooLong(reader_), c.tooLong);
+  EXPECT_FALSE(TakeAnswerTooLong(reader_));
   simulator_->setAnswerFault(sim::Fault::None);
   FlushPort(port_);
   Transceive(reader_, "version", DataBuffer{}, answer);
@@ -272,9 +370,76 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{sim::Fault::MissingEnd, false, "missing_end_ascii"},
                       FaultCase{sim::Fault::NoiseBefore, true, "noise_binary"},
                       FaultCase{sim::Fault::NoiseBefore, false, "noise_ascii"},
-                      FaultCase{sim::Fault::OverlongAnswer, true, "overlong_binary"},
+                      FaultCase{sim::Fault::OverlongAnswer, true, "overlong_binary", true},
                       FaultCase{sim::Fault::OverlongAnswer, false, "overlong_ascii"},
                       FaultCase{sim::Fault::Truncated, true, "truncated_binary"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimReaderTest, AnswerOf256BytesFitsOnceTheStatusByteIsSplitOff) {
+  startBus({Spec("Plenivox 1.1", true, 9600, 1, true)});
+  SetTimeout(nullptr, 300);
+  port_ = OpenReaderPort(path(), kScanUserPortProbe | kScanFirstFourRates, {});
+  ASSERT_NE(port_, nullptr);
+  reader_ = IdentifyReader(port_, 1, 0);
+  ASSERT_EQ(GetStatusMode(reader_), 2);
+  simulator_->setAnswerFault(sim::Fault::OverlongAnswer);
+  DataBuffer answer{};
+  Transceive(reader_, "version", DataBuffer{}, answer);
+  EXPECT_FALSE(TakeAnswerTooLong(reader_));
+  ASSERT_EQ(answer[0], 255);
+  const auto bytes = CountedOf(answer);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 12), "Plenivox 1.1");
+  EXPECT_EQ(bytes.back(), 0x00);
+}
+
+struct LateAnswerCase {
+  bool binary;
+  std::vector<std::uint32_t> timeoutsMs;
+  const char* name;
+};
+
+class LateAnswerTest : public SimReaderTest, public ::testing::WithParamInterface<LateAnswerCase> {};
+
+// With timeouts shorter than an answer takes on the line, answers arrive late, in pieces,
+// across receive-mode changes and idle reads. Whatever an exchange returns must be its own
+// answer or nothing: never a piece of an earlier one.
+TEST_P(LateAnswerTest, AnExchangeNeverReturnsAnEarlierAnswer) {
+  const LateAnswerCase c = GetParam();
+  const std::string version = "Zwyn 2.1 long version text";
+  startBus({Spec(version, c.binary)}, true);
+  openManual(9600, c.binary, 1);
+  const auto textOf = [&](const DataBuffer& answer) {
+    if (!c.binary) return std::string(TextOf(answer));
+    const auto bytes = CountedOf(answer);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const DataBuffer registerA = c.binary ? CountedData(std::vector<std::uint8_t>{0x0A}) : TextData("0A");
+  const std::string registerValue = c.binary ? std::string(1, '\x01') : "01";
+  DataBuffer answer{};
+  for (const std::uint32_t timeout : c.timeoutsMs) {
+    SetTimeout(port_, timeout);
+    for (const std::uint8_t idleMode : {kReceiveCollect, kReceiveRaw, kReceiveNormal}) {
+      Transceive(reader_, "version", DataBuffer{}, answer);
+      const std::string first = textOf(answer);
+      EXPECT_TRUE(first.empty() || first == version) << timeout << " ms: " << first;
+      SetReceiveMode(port_, idleMode);
+      ReadAnswer(reader_, answer);  // an idle read between the exchanges, as the Terminal makes
+      SetReceiveMode(port_, kReceiveNormal);
+      Transceive(reader_, "read register", registerA, answer);
+      const std::string second = textOf(answer);
+      EXPECT_TRUE(second.empty() || second == registerValue) << timeout << " ms: " << second;
+    }
+  }
+  // A timeout long enough brings every answer in whole again.
+  SetTimeout(port_, 300);
+  EXPECT_EQ(textOf(Transceive(reader_, "version", DataBuffer{}, answer)), version);
+  EXPECT_EQ(textOf(Transceive(reader_, "read register", registerA, answer)), registerValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, LateAnswerTest,
+    ::testing::Values(LateAnswerCase{true, {1, 6, 8, 11, 13, 16, 20, 25, 30}, "binary"},
+                      LateAnswerCase{false, {1, 6, 8, 11, 13, 16, 20, 25, 30}, "ascii"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimReaderTest, NoiseBeforeAValidAnswerStillYieldsIt) {

@@ -32,10 +32,12 @@ class SimReaderTest : public ::testing::Test {
     SetTimeout(nullptr, kDefaultTimeoutMs);
   }
 
-  // Starts the simulator with these readers on one line.
-  void startBus(std::vector<sim::ReaderSpec> readers) {
+  // Starts the simulator with these readers on one line; with `paced`, answers take the byte
+  // time of the line rate as on a real line.
+  void startBus(std::vector<sim::ReaderSpec> readers, bool paced = false) {
     sim::BusOptions options;
     options.readers = std::move(readers);
+    options.paceAtLineRate = paced;
     simulator_ = std::make_unique<sim::PtySimulator>(options);
     ASSERT_TRUE(simulator_->start());
   }

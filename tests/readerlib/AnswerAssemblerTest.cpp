@@ -104,6 +104,28 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A receive-mode change or the end of an internal exchange resets the assembly wherever a frame
+// was cut: the rest of that frame must never complete as an answer (nor break the parser), and
+// the next whole frame still does.
+TEST(BinaryAnswerParser, ResetMidFrameForgetsTheFrameWhereverItWasCut) {
+  Bytes longData(256);
+  for (std::size_t i = 0; i < longData.size(); ++i) longData[i] = static_cast<std::uint8_t>(i);
+  for (const Bytes& data : {Bytes{0x5A, 0x77, 0x79, 0x6E}, longData}) {
+    Bytes old = AnswerFrame(data);
+    for (std::size_t cut = 1; cut < old.size(); ++cut) {
+      AnswerAssembler assembler;
+      EXPECT_TRUE(FeedBinary(assembler, Bytes(old.begin(), old.begin() + cut)).empty());
+      assembler.reset();
+      Bytes rest(old.begin() + cut, old.end());
+      const Bytes good = AnswerFrame({0x01});
+      rest.insert(rest.end(), good.begin(), good.end());
+      const auto answers = FeedBinary(assembler, rest);
+      ASSERT_EQ(answers.size(), 1u) << "cut at " << cut;
+      EXPECT_EQ(answers[0], Bytes{0x01}) << "cut at " << cut;
+    }
+  }
+}
+
 TEST(BinaryAnswerParser, AnswerWithAddress01IsIgnored) {
   AnswerAssembler assembler;
   EXPECT_TRUE(FeedBinary(assembler, {0x02, 0x01, 0x01, 0x41, 0x40, 0x03}).empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "MemoryLine.h"
 #include "ReaderImpl.h"
@@ -33,6 +34,7 @@ TEST(NullHandles, GiveNeutralValues) {
   answer = TextData("stale");
   EXPECT_TRUE(IsEmptyData(ReadAnswerTimeout(nullptr, answer, 10)));
   EXPECT_FALSE(IsCommandSupported(nullptr, "version"));
+  EXPECT_FALSE(IsCommandTooLong(nullptr, "wb", CountedData(std::vector<std::uint8_t>(255, 0xAA))));
   ResyncReader(nullptr);
   EXPECT_EQ(GetFirmwareVersion(nullptr), "");
   EXPECT_EQ(GetSerialNumber(nullptr), "");
@@ -42,6 +44,7 @@ TEST(NullHandles, GiveNeutralValues) {
   SetDebugTrace(nullptr, 1);
   EXPECT_EQ(TakeDebugTrace(nullptr), "");
   EXPECT_EQ(TakeLastStatus(nullptr), 0xFF);
+  EXPECT_FALSE(TakeAnswerTooLong(nullptr));
   EXPECT_EQ(GetStatusMode(nullptr), 0);
 }
 
@@ -139,6 +142,61 @@ TEST_F(MemoryPortTest, CollectModeKeepsTheLineThatDoesNotFit) {
   EXPECT_EQ(TextOf(answer), line);
   ReadAnswer(reader_.get(), answer);
   EXPECT_EQ(TextOf(answer), line);
+
+  // A receive-mode change forgets the held line: it would come later, out of order.
+  line_->queue(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  ReadAnswer(reader_.get(), answer);
+  EXPECT_EQ(TextOf(answer), line);
+  SetReceiveMode(port_.get(), kReceiveCollect);
+  ReadAnswer(reader_.get(), answer);
+  EXPECT_EQ(TextOf(answer), "");
+}
+
+// An exchange's answer is never one that was waiting before its command went out, and a
+// command that never went out is not waited for.
+TEST_F(MemoryPortTest, TransceiveTakesNothingThatCameBeforeItsCommand) {
+  SetBinaryProtocol(port_.get(), 1);
+  const std::uint8_t stale[] = {0x02, 0x00, 0x01, 0x41, 0x40, 0x03};
+  DataBuffer answer{};
+  line_->queue(stale);
+  Transceive(reader_.get(), "version", DataBuffer{}, answer);
+  EXPECT_TRUE(IsEmptyData(answer));
+
+  line_->queue(stale);
+  const DataBuffer tooLong = CountedData(std::vector<std::uint8_t>(255, 0xAA));
+  EXPECT_TRUE(IsCommandTooLong(reader_.get(), "wb", tooLong));
+  const std::size_t writtenBefore = line_->written().size();
+  Transceive(reader_.get(), "wb", tooLong, answer);
+  EXPECT_TRUE(IsEmptyData(answer));
+  EXPECT_EQ(line_->written().size(), writtenBefore);
+}
+
+TEST_F(MemoryPortTest, CommandTooLongForOneFrame) {
+  const struct {
+    bool binary;
+    const char* name;
+    std::size_t dataBytes;
+    bool tooLong;
+  } cases[] = {
+      {true, "wb", 253, false},  // LEN 255: code and data fit
+      {true, "wb", 254, true},
+      {true, "", 0, false},  // nothing to send
+      {true, "use tagit", 0, false},  // a name the family does not spell, no data
+      {true, "iso apdu", 252, false},  // wrapped with length and option byte: 254
+      {true, "iso apdu", 253, true},
+      {false, "iso apdu", 252, false},
+      {false, "iso apdu", 253, true},
+      {false, "wb", 257, false},  // text framing has no length byte
+  };
+  for (const auto& c : cases) {
+    SetBinaryProtocol(port_.get(), c.binary ? 1 : 0);
+    const std::vector<std::uint8_t> bytes(c.dataBytes, 0xAA);
+    const DataBuffer data = c.binary ? CountedData(bytes) : TextData(ToHex(bytes));
+    EXPECT_EQ(IsCommandTooLong(reader_.get(), c.name, data), c.tooLong)
+        << c.name << " " << c.dataBytes << (c.binary ? " binary" : " ascii");
+  }
+  SetBinaryProtocol(port_.get(), 1);
+  EXPECT_TRUE(IsCommandTooLong(reader_.get(), std::string(256, 'w'), DataBuffer{}));
 }
 
 TEST_F(MemoryPortTest, RawModeTakesAtMost255Bytes) {

@@ -261,6 +261,8 @@ TEST_F(TerminalOnSimulator, LogTimingTimesTheExchangeAndReportsMissingAnswers) {
   EXPECT_EQ(runs[0], (LoggedRun{"Plenivox 1.1\n", kLogBlack}));
   EXPECT_EQ(runs[1].colour, kLogBlue);
   EXPECT_TRUE(runs[1].text.starts_with("(") && runs[1].text.ends_with(" ms)\n")) << runs[1].text;
+  // The simulated reader answers sooner than the line could carry the command: no time below 0.
+  EXPECT_FALSE(runs[1].text.starts_with("(-")) << runs[1].text;
 
   for (int tick = 0; tick <= TerminalLogic::kLedHold; ++tick) Tick();
   ASSERT_EQ(logic_.Led(), LedState::Dark);
@@ -270,6 +272,36 @@ TEST_F(TerminalOnSimulator, LogTimingTimesTheExchangeAndReportsMissingAnswers) {
   runs = RunsOf(log_);
   EXPECT_EQ(runs, (std::vector<LoggedRun>{{std::string(kNoAnswerText) + "\n", kLogRed}}));
   EXPECT_EQ(logic_.Led(), LedState::Dark) << "no data, no light";
+}
+
+// Data that fits the buffer but not one frame with its command code: refused with the Terminal's
+// message, in a single send and in the timed exchange, and the reader hears nothing.
+TEST_F(TerminalOnSimulator, CommandTooLongForOneFrameIsRefused) {
+  Open(Spec("Plenivox 1.1", true));
+  for (const bool timing : {false, true}) {
+    logic_.SetLogTiming(timing);
+    log_.ClearLog();
+    Send("wb:" + std::string(2 * 255, 'A'));
+    for (int tick = 0; tick < 5; ++tick) Tick();
+    EXPECT_EQ(RunsOf(log_), (std::vector<LoggedRun>{{std::string(kDataTooLong) + "\n", kLogRed}})) << timing;
+  }
+}
+
+// A binary answer of 256 data bytes (LEN 00h) cannot be handed over as a counted answer: the
+// Terminal says so, in the timed exchange and in the idle poll, rather than "no answer".
+TEST_F(TerminalOnSimulator, AnswerTooLongIsToldFromNoAnswer) {
+  Open(Spec("Plenivox 1.1", true));
+  const std::vector<LoggedRun> tooLong{{std::string(kAnswerTooLong) + "\n", kLogRed}};
+  for (const bool timing : {true, false}) {
+    logic_.SetLogTiming(timing);
+    log_.ClearLog();
+    simulator_->setAnswerFault(sim::Fault::OverlongAnswer);
+    Send("v");
+    if (!timing) {
+      ASSERT_TRUE(TickUntilLogged(kAnswerTooLong));
+    }
+    EXPECT_EQ(RunsOf(log_), tooLong) << timing;
+  }
 }
 
 TEST_F(TerminalOnSimulator, HistoryKeepsOneEntryPerLineInTheCaseTypedLast) {

@@ -1,11 +1,16 @@
 // The log view follows the log document: coloured runs, paragraphs, clearing, a view made
 // late, staying at the end, and saving the document from the context menu's action.
 #include "LogView.h"
+#include "ModalAnswers.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTimer>
@@ -104,6 +109,39 @@ TEST(LogViewTest, ContextMenuOffersSavingAsRtf) {
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(view.viewport(), &event);
   EXPECT_TRUE(offered.contains(QString::fromUtf8("Save log as RTF\u2026"))) << offered.join(", ").toStdString();
+}
+
+// The save dialog proposes the ".rtf" suffix: a name typed without it is saved with it.
+TEST(LogViewTest, SavingAsRtfProposesTheRtfSuffix) {
+  tw::LogDocument log;
+  log.AppendLog("saved line", 0);
+  LogView view(log);
+  view.show();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QString suffix;
+  auto seen = gui_test::AnswerDialog<QFileDialog>([&](QFileDialog* dialog) {
+    suffix = dialog->defaultSuffix();
+    dialog->setDirectory(folder.path());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("session"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  QTimer::singleShot(50, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      QAction* save = menu->findChild<QAction*>(QStringLiteral("saveRtfAction"));
+      menu->close();
+      if (save != nullptr) save->trigger();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(view.viewport(), &event);
+  ASSERT_TRUE(gui_test::WaitFor([&seen] { return *seen; }));
+  EXPECT_EQ(suffix.toStdString(), "rtf");
+  std::ifstream saved(folder.filePath(QStringLiteral("session.rtf")).toStdString());
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("saved line"), std::string::npos) << QDir(folder.path()).entryList().join(", ").toStdString();
 }
 
 }  // namespace

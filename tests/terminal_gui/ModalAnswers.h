@@ -2,6 +2,7 @@
 // chosen button; other dialogs are handed to a function that closes them.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>

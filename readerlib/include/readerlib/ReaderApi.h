@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,17 @@ int LookupCommand(std::string_view name);
 // "comN" (any case; means /dev/ttyS(N-1)); any other name gives null without touching a
 // device. With kScanStationQuery or kScanUserPortProbe set, baud rate and framing are found by
 // probing the baud scan table; otherwise `settings` gives them. Returns null when the device
-// cannot be opened (missing, in use by another program) or no reader answers a scan.
+// cannot be opened (missing, in use by another program) or no reader answers a scan. Without
+// a scan in binary framing, the first answers of ScanStationIds or IdentifyReader tell whether
+// the reader puts a status byte in front of its answers.
 ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings);
+
+// Told by a scan which rate and framing it tries, before each step and while it listens (at
+// least every 50 ms then); returning false cancels the scan, and OpenReaderPort closes the line
+// and returns null. Without a scan it is never called.
+using ScanProgress = std::function<bool(std::int32_t baudRate, bool binaryFraming)>;
+ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings,
+                           const ScanProgress& progress);
 
 // Drops DTR and RTS, closes the line and frees the port. Null: nothing.
 void ClosePort(ReaderPort* port);
@@ -118,7 +128,16 @@ int ResetReader(Reader* reader);
 // (unsupported command and no data). Null: 0.
 int SendCommand(Reader* reader, std::string_view name, const DataBuffer& data);
 
-// SendCommand, then ReadAnswer, in normal receive mode. Returns `answer` (emptied for null).
+// True when the command, spelled for the reader's family, is too long for one frame (LEN
+// counts at most 255 bytes; an ISO command wrapped for "transfer data" at most 254). Such a
+// command is never sent, not even cut short. False for a command the family does not spell
+// given without data (nothing to send, not too long). Null: false.
+bool IsCommandTooLong(Reader* reader, std::string_view name, const DataBuffer& data);
+
+// SendCommand, then ReadAnswer, in normal receive mode. Input left over from earlier answers is
+// dropped before the command is written, so the answer is never made of an earlier one; a
+// command that was not written (empty frame, failed write) is not waited for and gives an
+// empty answer. Returns `answer` (emptied for null).
 DataBuffer& Transceive(Reader* reader, std::string_view name, const DataBuffer& data,
                        DataBuffer& answer);
 DataBuffer& TransceiveTimeout(Reader* reader, std::string_view name, const DataBuffer& data,
@@ -137,6 +156,9 @@ void ResyncReader(Reader* reader);
 std::string GetFirmwareVersion(const Reader* reader);  // Null: empty.
 std::string GetSerialNumber(const Reader* reader);     // Null: empty; "N/A" without registers.
 std::uint8_t GetStationId(const Reader* reader);       // Null: 0.
+// False when neither the version query nor the probe of IdentifyReader got any answer: the
+// Unknown reader then stands for a silent line, not for an unrecognised firmware. Null: false.
+bool ReaderAnswered(const Reader* reader);
 // Name of the library's firmware family ("Plenivox", "Mifare 0.14", "Unknown", ...). Null: empty.
 std::string GetFamilyName(const Reader* reader);
 ReaderPort* GetReaderPort(Reader* reader);              // Null: null.
@@ -157,6 +179,11 @@ double GetResponseTime(const Reader* reader);
 void SetDebugTrace(Reader* reader, std::uint8_t on);
 // Hands out the trace text and empties it. Null: empty.
 std::string TakeDebugTrace(Reader* reader);
+
+// True when the last read met a binary answer of 256 data bytes (LEN 00h), which a counted
+// answer cannot hold: that answer was given as empty, and this tells it from no answer. Set
+// back to false. Null: false.
+bool TakeAnswerTooLong(Reader* reader);
 
 // Status byte of the last binary answer, then set back to FFh. Null: FFh.
 std::uint8_t TakeLastStatus(Reader* reader);

@@ -4,7 +4,12 @@
 // One open-or-close produces, in this order:
 //   ConnectionChanging()                       the Terminal stops its tick
 //   BeginWait()
+//   ShowStatusNotice("")                       the last notice goes
+//   [ScanStarted(), ScanProgress(...)...,      an automatic serial open scanning the rates
+//    ScanEnded()]
 //   [ShowError(...)]                           a failed open, with the fixed message
+//   [ShowStatusNotice(...)]                    a cancelled scan, or a reader that did not
+//                                              answer its identification
 //   [ChooseStationId(...)]                     several readers answered on a binary bus
 //   [ShowPcscWindow(false)]                    closing a PC/SC reader
 //   ShowReaderIdentity(...)                    the "Reader:" and "Device ID:" texts
@@ -41,6 +46,17 @@ class ConnectionObserver {
 
   // A modal message box with the error icon and the title "Error".
   virtual void ShowError(std::string_view /*text*/) {}
+
+  // The scan of an automatic serial open, which may take several seconds: ScanProgress tells
+  // the rate and framing being tried (often, the same ones again while it listens) and is the
+  // moment to repaint and to hear the user; false cancels the scan, and the open ends closed
+  // without an error message.
+  virtual void ScanStarted() {}
+  virtual bool ScanProgress(std::int32_t /*baudRate*/, bool /*binaryFraming*/) { return true; }
+  virtual void ScanEnded() {}
+
+  // A line for the status bar that stays until the next open or close; empty: the idle text.
+  virtual void ShowStatusNotice(std::string_view /*text*/) {}
 
   // Several readers answered the station scan: the "Select Station ID" dialog. `ids` holds at
   // least two IDs; the answer is the chosen one (however the dialog was closed).
