@@ -15,9 +15,7 @@
 
 namespace tw::cli {
 
-int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err) {
-  CliSession session;
-  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
   PcscConnection& connection = *session.connection().Pcsc();
 
   std::array<std::uint8_t, kControlAnswerSize> answer{};
@@ -44,6 +42,12 @@ int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream
   }
   out << "Device ID: " << id << '\n';
   return kExitOk;
+}
+
+int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err) {
+  CliSession session;
+  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  return RunPcscIdentify(session, out, err);
 }
 
 int RunPcscSend(std::string_view readerName, const std::vector<std::string>& lines,
