@@ -7,9 +7,17 @@
 // BM_ContinuousRead: a simulated reader at 460800 baud in continuous read mode for 10 seconds,
 // paced at the line rate, with the Terminal ticking every 10 ms as the window does. A helper
 // thread puts a new card in the field as soon as the previous one was reported, so every UID
-// the reader sent is known; `missing` counts those the log does not show (goal: 0).
+// the reader sent is known; `missing` counts those the log does not show (goal: 0). Goals in
+// both framings: longest_tick_ms <= 20 (ticks_over_20ms counts the others) and at least 90
+// ticks per second of the run.
 // Arguments: report interval in ms, framing (0 ASCII, 1 binary).
+//
+// BM_MacroDialogOpen: reading a large macro file and opening the macro dialog on it (parse,
+// macro store, tree). Arguments: macros, folders (0: every key without a folder, so all land in
+// "Other"). Goal: linear in the number of macros; `heap_mb` is what the table, the store and
+// the dialog hold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "CMacroDefinitions.h"
 #include "session/ConnectionManager.h"
 #include "LogView.h"
 #include "session/ManualOpenChoice.h"
@@ -29,6 +38,7 @@
 #include "sim/PtySimulator.h"
 #include "LogEntryMix.h"
 #include "terminal/LogDocument.h"
+#include "terminal/MacroFile.h"
 
 namespace {
 
@@ -92,6 +102,7 @@ void BM_ContinuousRead(benchmark::State& state) {
   std::size_t missing = 0;
   std::size_t ticks = 0;
   double longestTickMs = 0;
+  std::size_t slowTicks = 0;  // longer than 20 ms
 
   for (auto _ : state) {
     tw::sim::BusOptions bus;
@@ -140,8 +151,9 @@ void BM_ContinuousRead(benchmark::State& state) {
     const auto tick = [&] {
       const auto start = std::chrono::steady_clock::now();
       const auto wait = logic.Tick();
-      longestTickMs = std::max(
-          longestTickMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      const double tickMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      longestTickMs = std::max(longestTickMs, tickMs);
+      if (tickMs > 20) ++slowTicks;
       ++ticks;
       std::this_thread::sleep_for(wait);
     };
@@ -167,6 +179,7 @@ void BM_ContinuousRead(benchmark::State& state) {
   state.counters["missing"] = static_cast<double>(missing);
   state.counters["ticks"] = static_cast<double>(ticks);
   state.counters["longest_tick_ms"] = longestTickMs;
+  state.counters["ticks_over_20ms"] = static_cast<double>(slowTicks);
 }
 BENCHMARK(BM_ContinuousRead)
     ->Args({100, 0})
@@ -174,6 +187,41 @@ BENCHMARK(BM_ContinuousRead)
     ->Args({2, 0})
     ->Args({2, 1})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A macro file of `macros` macros of eight command lines each, spread over `folders` folders
+// (0: keys without a folder).
+std::string MacroFileText(int macros, int folders) {
+  tw::MacroTable table;
+  for (int i = 0; i < macros; ++i) {
+    std::string key = "Macro " + std::to_string(i);
+    if (folders > 0) key = "Folder " + std::to_string(i % folders) + ":" + key;
+    std::vector<std::string> lines;
+    for (int line = 0; line < 8; ++line) lines.push_back("(step " + std::to_string(line) + ")read block:0" + std::to_string(line));
+    table.emplace(std::move(key), std::move(lines));
+  }
+  return tw::FormatMacroText(table);
+}
+
+void BM_MacroDialogOpen(benchmark::State& state) {
+  const std::string text = MacroFileText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  double heapMb = 0;
+  for (auto _ : state) {
+    const std::size_t before = mallinfo2().uordblks;
+    const tw::MacroTable table = tw::ParseMacroText(text);
+    CMacroDefinitions dialog(table);
+    heapMb = static_cast<double>(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+    benchmark::DoNotOptimize(dialog.Table().size());
+  }
+  state.counters["file_mb"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  state.counters["heap_mb"] = heapMb;
+}
+BENCHMARK(BM_MacroDialogOpen)
+    ->Args({5000, 100})
+    ->Args({50000, 1000})
+    ->Args({8107, 0})
+    ->Args({81074, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

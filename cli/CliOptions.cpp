@@ -1,7 +1,12 @@
 #include "CliOptions.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <string>
+
+#include "session/ManualOpenChoice.h"
 
 namespace tw::cli {
 
@@ -23,8 +28,9 @@ std::optional<long> ParseNumber(const std::string& text) {
   if (text.empty()) return std::nullopt;
   char* end = nullptr;
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  errno = 0;
   const long value = std::strtol(text.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-  if (end == nullptr || *end != '\0' || value < 0) return std::nullopt;
+  if (end == nullptr || *end != '\0' || value < 0 || errno == ERANGE) return std::nullopt;
   return value;
 }
 
@@ -65,9 +71,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
       o.pcscReader = optionalValue();
     } else if (word == "--baud") {
       if (auto v = valueOf(word)) {
+        // Only the rates a manual open offers: another value would be shown as the rate while
+        // the line ran at 9600.
         const auto n = ParseNumber(*v);
-        if (!n) result.error = "--baud needs a number";
-        else o.baudRate = static_cast<int>(*n);
+        const auto& rates = ManualOpenChoice::kBaudRates;
+        if (!n || std::find(rates.begin(), rates.end(), *n) == rates.end()) {
+          result.error = "--baud takes one of";
+          for (const std::int32_t rate : rates) result.error += " " + std::to_string(rate);
+        } else {
+          o.baudRate = static_cast<int>(*n);
+        }
       }
     } else if (word == "--protocol") {
       if (auto v = valueOf(word)) {

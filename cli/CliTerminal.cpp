@@ -134,6 +134,7 @@ void CliTerminal::RunSystemCommand(std::string_view line) {
 
 void CliTerminal::Exchange(const ParsedLine& line) {
   const LinkReply reply = link_.Exchange(line, log_);
+  if (EndIfDeviceGone()) return;
   if (reply.shown) {
     out_ << *reply.shown << std::endl;
   } else {
@@ -144,6 +145,16 @@ void CliTerminal::Exchange(const ParsedLine& line) {
 
 void CliTerminal::IdlePoll() {
   if (const auto shown = link_.IdlePoll(log_)) out_ << *shown << std::endl;
+  EndIfDeviceGone();
+}
+
+bool CliTerminal::EndIfDeviceGone() {
+  if (!link_.DeviceGone()) return false;
+  log_.AppendLog(kDeviceGoneText, kLogRed);
+  err_ << kDeviceGoneText << '\n';
+  exitCode_ = kExitCannotOpen;
+  finished_ = true;
+  return true;
 }
 
 void CliTerminal::Reset() {

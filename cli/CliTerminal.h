@@ -42,8 +42,8 @@ class CliTerminal {
   // True once the run cannot go on: the reader could not be reopened, or a stop signal came.
   bool Finished() const { return finished_; }
   // 0 when every line went through; else the first failure's exit code (a failed reopen
-  // overrides it): 2 an unknown system command, macro or oversized data, 3 no answer, 4 and 5
-  // a reader that could not be reopened.
+  // or a device that has gone overrides it): 2 an unknown system command, macro or oversized
+  // data, 3 no answer, 4 a device that has gone, 4 and 5 a reader that could not be reopened.
   int ExitCode() const { return exitCode_; }
 
  private:
@@ -53,6 +53,8 @@ class CliTerminal {
   void Exchange(const ParsedLine& line);
   void IdlePoll();
   void Reset();
+  // Ends the run once the link's device has gone; true then.
+  bool EndIfDeviceGone();
   void Fail(int code);
   void TakeRemark(const ParsedLine& line);
 

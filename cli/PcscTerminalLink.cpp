@@ -56,6 +56,11 @@ LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   LinkReply reply;
+  if (IsPcscDeviceGone(status)) {
+    gone_ = true;
+    reply.problem = kDeviceGoneText;
+    return reply;
+  }
   if (status != SCARD_S_SUCCESS) {
     log.AppendLog(ErrorText(status), kLogRed);
     reply.problem = PcscFailureText(status);
@@ -74,7 +79,9 @@ LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
 }
 
 int PcscTerminalLink::ResetAndReconnect(std::ostream& err) {
-  return session_.resetAndReconnect(std::nullopt, err);
+  const int result = session_.resetAndReconnect(std::nullopt, err);
+  gone_ = result != kExitOk;
+  return result;
 }
 
 }  // namespace tw::cli

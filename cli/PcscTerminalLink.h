@@ -32,9 +32,11 @@ class PcscTerminalLink final : public TerminalLink {
   // Sends the reader's reset ("x"; a reader of another maker is switched to its reader mode
   // around it), disconnects resetting the card and connects again.
   int ResetAndReconnect(std::ostream& err) override;
+  bool DeviceGone() const override { return gone_; }
 
  private:
   CliSession& session_;
+  bool gone_ = false;  // an exchange's result said the reader or pcscd went away
 };
 
 }  // namespace tw::cli

@@ -1,18 +1,18 @@
 #include "RegisterSettingsFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "session/AsciiText.h"
 #include "session/AtomicFileWriter.h"
 #include "KeptSettingsSection.h"
 #include "session/SettingsDocument.h"
+#include "readerlib/InputFile.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"
 #include "session/TextTokenizer.h"
@@ -23,33 +23,11 @@ namespace {
 // The whole text of an existing settings file, with the checks the program applies when it
 // opens one: a regular file within the read limit. Empty `error` on success.
 std::string ReadSettingsText(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    error = "Cannot open \"" + path + "\": " + std::strerror(errno);
-    return {};
-  }
-  std::string text;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "Cannot read \"" + path + "\": " + std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  } else if (static_cast<std::uint64_t>(info.st_size) > SettingsDocument::kMaxLoadBytes) {
-    error = "\"" + path + "\" is too large for a settings file; it is left as it is.";
-  } else {
-    char chunk[16 * 1024];
-    for (;;) {
-      const ssize_t got = read(fd, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error = "Cannot read \"" + path + "\": " + std::strerror(errno);
-      if (got <= 0) break;
-      text.append(chunk, static_cast<std::size_t>(got));
-      if (text.size() > SettingsDocument::kMaxLoadBytes) {
-        error = "\"" + path + "\" is too large for a settings file; it is left as it is.";
-        break;
-      }
-    }
-  }
-  close(fd);
-  return error.empty() ? text : std::string();
+  InputFile file = ReadInputFile(path, SettingsDocument::kMaxLoadBytes);
+  if (file.ok()) return std::move(file.bytes);
+  error = InputFileProblem(file, path, "settings file");
+  if (file.status == InputFile::Status::kTooLarge) error += " It is left as it is.";
+  return {};
 }
 
 std::string RegisterSectionText(const RegisterValues& values) {

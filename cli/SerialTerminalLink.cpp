@@ -49,6 +49,10 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
   DataBuffer answer{};
   StartResponseTimer(reader);
   Transceive(reader, line.command, line.Data(), answer);
+  if (DeviceGone()) {
+    reply.problem = kDeviceGoneText;
+    return reply;
+  }
   const bool answerTooLong = TakeAnswerTooLong(reader);
 
   const std::uint8_t status = TakeLastStatus(reader);
@@ -97,6 +101,8 @@ int SerialTerminalLink::ResetAndReconnect(std::ostream& err) {
   if (result == kExitOk) SetReceiveMode(session_.port(), kReceiveCollect);
   return result;
 }
+
+bool SerialTerminalLink::DeviceGone() const { return !IsPortAlive(session_.port()); }
 
 void SerialTerminalLink::TakeTrace(LogDocument& log) {
   MoveTraceToLog(session_.reader(), log, traceToErr_ ? &err_ : nullptr);

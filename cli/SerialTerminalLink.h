@@ -20,6 +20,7 @@ class SerialTerminalLink final : public TerminalLink {
   LinkReply Exchange(const ParsedLine& line, LogDocument& log) override;
   std::optional<std::string> IdlePoll(LogDocument& log) override;
   int ResetAndReconnect(std::ostream& err) override;
+  bool DeviceGone() const override;
 
  private:
   void TakeTrace(LogDocument& log);

@@ -1,5 +1,7 @@
 #include "TerminalCommands.h"
 
+#include <cerrno>
+#include <optional>
 #include <ostream>
 
 #include "CliOptions.h"
@@ -7,6 +9,8 @@
 #include "PcscTerminalLink.h"
 #include "SerialTerminalLink.h"
 #include "StopSignal.h"
+#include "readerlib/InputFile.h"
+#include "terminal/MacroFile.h"
 #include "terminal/TerminalLine.h"
 
 namespace tw::cli {
@@ -61,11 +65,37 @@ TerminalRequestParse ParseTerminalRequest(const std::string& command,
   return result;
 }
 
+namespace {
+
+// A macro library is hand-made text; even a stress file of 80 000 macros is some 30 MB. A file
+// past this limit is refused rather than read into memory.
+constexpr std::size_t kMacroFileMaxBytes = 64u * 1024u * 1024u;
+
+// The macros of the request's file, or why they cannot be read. Only `send` may go without a
+// macro file: a missing one then gives no macros.
+std::optional<std::string> LoadMacros(const TerminalRequest& request, MacroTable& macros) {
+  const std::string path = request.macroFile.string();
+  const InputFile file = ReadInputFile(path, kMacroFileMaxBytes);
+  if (file.ok()) {
+    macros = ParseMacroText(file.bytes);
+    return std::nullopt;
+  }
+  const bool missing = file.status == InputFile::Status::kCannotOpen && file.error == ENOENT;
+  if (missing && request.macro.empty()) return std::nullopt;
+  return "The macro file cannot be used: " + InputFileProblem(file, path, "macro file");
+}
+
+}  // namespace
+
 int RunTerminal(TerminalLink& link, const TerminalRequest& request, LogDocument& log,
                 std::ostream& out, std::ostream& err) {
   const StopSignal stop;
   CliTerminal terminal(link, log, out, err);
-  MacroTable macros = LoadMacroFile(request.macroFile);
+  MacroTable macros;
+  if (const auto problem = LoadMacros(request, macros)) {
+    err << *problem << '\n';
+    return kExitUsage;
+  }
   if (!request.macro.empty()) {
     const auto macro = macros.find(request.macro);
     if (macro == macros.end()) {

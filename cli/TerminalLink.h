@@ -41,6 +41,9 @@ class TerminalLink {
   virtual std::optional<std::string> IdlePoll(LogDocument& log) = 0;
   // Resets the reader and opens it again. Returns the CLI exit code (0 when open again).
   virtual int ResetAndReconnect(std::ostream& err) = 0;
+  // True once the device has gone (the line hung up, the PC/SC reader or pcscd went away):
+  // nothing sent later can be answered until the reader is opened again.
+  virtual bool DeviceGone() const = 0;
 
  protected:
   TerminalLink() = default;

@@ -1,18 +1,21 @@
 #include "UploadCommand.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string_view>
 
 #include "readerlib/BlockCipher.h"
 #include "readerlib/Bootloader.h"
+#include "readerlib/FirmwareFile.h"
 
 namespace tw::cli {
 
@@ -41,13 +44,25 @@ struct PasswordText {
   }
 };
 
-// The first line of `fd`, without its line end.
-bool ReadLine(int fd, PasswordText& password) {
+// A password file needs no more than its first line: at most 16 characters and CR LF. Reading
+// stops there, so that a huge file or /dev/zero cannot keep the command busy.
+constexpr std::size_t kPasswordLineMaxBytes = kFirmwarePasswordMaxLength + 2;
+
+// The first line of `fd`, without its line end. Reading stops after `maxBytes` bytes: a line
+// that long without its end is longer than any password.
+bool ReadLine(int fd, PasswordText& password, std::size_t maxBytes) {
   char c = 0;
+  std::size_t taken = 0;
   for (;;) {
+    if (taken == maxBytes) {
+      password.overlong = true;
+      break;
+    }
     const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0 || c == '\n') break;
+    ++taken;
     password.append(c);
   }
   if (password.size > 0 && password.text[password.size - 1] == '\r') --password.size;
@@ -55,12 +70,23 @@ bool ReadLine(int fd, PasswordText& password) {
   return true;
 }
 
-bool ReadPasswordFile(const std::string& path, PasswordText& password) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ReadLine(fd, password);
+// Only a regular file is read: a FIFO or a device would block or never end. Empty on success,
+// else the reason for the user.
+std::string ReadPasswordFile(const std::string& path, PasswordText& password, std::ostream& err) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "Unable to read the password file! (" + std::string(std::strerror(errno)) + ")";
+  struct stat info {};
+  std::string problem;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = "Unable to read the password file! (\"" + path + "\" is not a regular file.)";
+  } else {
+    if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+      err << "Warning: the password file \"" << path << "\" can be read by other users.\n";
+    }
+    if (!ReadLine(fd, password, kPasswordLineMaxBytes)) problem = "Unable to read the password file!";
+  }
   ::close(fd);
-  return ok;
+  return problem;
 }
 
 bool ReadPasswordFromTerminal(PasswordText& password) {
@@ -76,7 +102,7 @@ bool ReadPasswordFromTerminal(PasswordText& password) {
   }
   constexpr std::string_view kPrompt = "Enter Password: ";
   [[maybe_unused]] const ssize_t shown = ::write(fd, kPrompt.data(), kPrompt.size());
-  const bool ok = ReadLine(fd, password);
+  const bool ok = ReadLine(fd, password, std::numeric_limits<std::size_t>::max());
   if (terminal) ::tcsetattr(fd, TCSAFLUSH, &saved);
   ::close(fd);
   return ok;
@@ -116,14 +142,6 @@ std::optional<UploadArguments> ParseArguments(const std::vector<std::string>& ar
   return parsed;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadImage(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return image;
-}
-
 // Forgets the library's upload however this command ends, so nothing refers to its image.
 struct UploadEnd {
   UploadEnd() = default;
@@ -149,20 +167,26 @@ int RunUploadCommand(CliSession& session, const std::vector<std::string>& args, 
     return kExitUsage;
   }
 
-  const auto image = ReadImage(parsed->file);
-  if (!image) {
-    err << "Unable to open specified file!\n";
+  // The whole file is checked before anything is sent: an incomplete one would leave the reader
+  // half-flashed.
+  const LoadedFirmware firmware = LoadFirmwareFile(parsed->file);
+  if (!firmware.ok()) {
+    err << firmware.error << '\n';
     return kExitUploadFailed;
   }
+  const auto* image = reinterpret_cast<const std::uint8_t*>(firmware.image.data());
 
   std::array<std::uint8_t, kFirmwareKeySize> key{};
   {
     PasswordText password;
-    const bool read = parsed->passwordFile ? ReadPasswordFile(*parsed->passwordFile, password)
-                                           : ReadPasswordFromTerminal(password);
-    if (!read) {
-      err << (parsed->passwordFile ? "Unable to read the password file!\n"
-                                   : "No terminal to ask for the password: use --password-file.\n");
+    if (parsed->passwordFile) {
+      const std::string problem = ReadPasswordFile(*parsed->passwordFile, password, err);
+      if (!problem.empty()) {
+        err << problem << '\n';
+        return kExitUploadFailed;
+      }
+    } else if (!ReadPasswordFromTerminal(password)) {
+      err << "No terminal to ask for the password: use --password-file.\n";
       return kExitUploadFailed;
     }
     if (password.overlong || !FirmwareKeyFromPassword(password.view(), key)) {
@@ -174,7 +198,7 @@ int RunUploadCommand(CliSession& session, const std::vector<std::string>& args, 
   // Program memory always; EEPROM data unless asked to keep it.
   const std::uint8_t modeFlag = parsed->keepEeprom ? 0x02 : 0x03;
   const UploadEnd end;
-  const int chunks = PrepareUpload(session.reader(), image->data(), image->size(), key, modeFlag);
+  const int chunks = PrepareUpload(session.reader(), image, firmware.image.size(), key, modeFlag);
   SecureWipe(key.data(), key.size());
   if (chunks <= 0) {
     err << PrepareUploadMessage(chunks) << '\n';

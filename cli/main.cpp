@@ -22,7 +22,8 @@ Device (name one):
 
 Open options:
   --baud N --protocol ascii|binary
-                         open manually at this rate and framing (no scan)
+                         open manually at this rate and framing (no scan); N is one of
+                         9600 19200 38400 57600 115200 230400 460800
   --fast                 scan rates with the user-port probe instead of the station query
   --station ID           address this station ID (0..255, decimal or 0x hex); otherwise
                          ASCII uses broadcast, binary scans and takes the only (or first) reader
@@ -40,8 +41,9 @@ Examples:
   tagwright-cli --port /dev/ttyUSB0 --log-rtf run.rtf macro "Tests:Read" --loop 10
   tagwright-cli --simulate "Zwyn 2.0" registers set "Station ID=02" "Baud Rate=04" Protocol=1
 
-Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!",
-            5 "Can not initialize reader!", 1 a firmware upload that did not complete
+Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!" or
+            "The communication device is gone!", 5 "Can not initialize reader!", 1 a
+            firmware upload that did not complete
 )usage";
 
 // The help text: the options, each command's row, the examples and exit codes.

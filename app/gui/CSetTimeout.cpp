@@ -23,9 +23,11 @@ CSetTimeout::CSetTimeout(std::uint32_t currentMs, QWidget* parent)
 
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("timeoutEdit"));
-  edit_->setMaxLength(tw::TimeoutChoice::kMaxTypedDigits);
-  edit_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+  // Typing takes at most kMaxTypedDigits digits (the validator); the box itself holds one
+  // more, or the largest value, 10000, set from the slider or on opening would be cut to 1000.
+  edit_->setMaxLength(tw::TimeoutChoice::kMaxTypedDigits + 1);
+  edit_->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(tw::TimeoutChoice::kMaxTypedDigits)), edit_));
   edit_->setAlignment(Qt::AlignRight);
   edit_->setFixedWidth(edit_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
 

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "CDESTool.h"
 #include "CDialogTerminal.h"
@@ -119,8 +121,22 @@ bool CTagwrightApp::Start(const StartOptions& options) {
     frame_->raise();
   }
 
-  for (const QString& file : options.files) Document()->OpenFile(file, frame_.get());
+  // A settings file fills the pages of an open reader only; the files wait for the first one.
+  filesAwaitingReader_ = options.files;
+  if (connection_.IsOpen()) {
+    OpenFilesAwaitingReader();
+  } else if (!filesAwaitingReader_.isEmpty()) {
+    frame_->statusBar()->showMessage(
+        QStringLiteral("%1 will be loaded once a reader is open.").arg(filesAwaitingReader_.join(QStringLiteral(", "))));
+  }
   return true;
+}
+
+void CTagwrightApp::OpenFilesAwaitingReader() {
+  if (!connection_.IsOpen() || filesAwaitingReader_.isEmpty()) return;
+  const QStringList files = std::exchange(filesAwaitingReader_, {});
+  frame_->statusBar()->clearMessage();
+  for (const QString& file : files) Document()->OpenFile(file, frame_.get());
 }
 
 void CTagwrightApp::PlaceToolWindows() {
@@ -128,7 +144,7 @@ void CTagwrightApp::PlaceToolWindows() {
   const QPoint formLeft = View()->mapToGlobal(QPoint(0, 0));
   const tw::ToolWindowLayout layout = tw::ToolWindowLayout::Place(
       ToScreen(mainFrame), formLeft.x(), FrameSize(Terminal()), FrameSize(editRegister_),
-      FrameSize(desTool_), FrameSize(PcscStatus()));
+      FrameSize(desTool_), FrameSize(PcscStatus()), ToScreen(frame_->screen()->availableGeometry()));
   MoveFrameTo(*snapping_, Terminal(), layout.terminal, true);
   Terminal()->ArrangeFor(Terminal()->geometry());
   MoveFrameTo(*snapping_, editRegister_, layout.editRegister, false);
@@ -251,4 +267,8 @@ void CTagwrightApp::ConnectionChanged() {
   }
   SetApplyEnabled(false);
   if (Terminal() != nullptr) Terminal()->StartTick();
+  // After the open has finished: the file's messages must not appear in the middle of it.
+  if (connection_.IsOpen() && !filesAwaitingReader_.isEmpty()) {
+    QTimer::singleShot(0, this, &CTagwrightApp::OpenFilesAwaitingReader);
+  }
 }

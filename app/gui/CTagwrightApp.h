@@ -56,7 +56,8 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   struct StartOptions {
     // Serve these simulated readers on a pseudo-terminal, list it and select it.
     std::optional<tw::sim::BusOptions> simulate;
-    // Settings files named on the command line, opened like File > Open.
+    // Settings files named on the command line, opened like File > Open once the first reader
+    // is open (the status bar says so meanwhile).
     QStringList files;
     bool show = true;
   };
@@ -67,8 +68,8 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   CTagwrightApp& operator=(const CTagwrightApp&) = delete;
 
   // Builds the main window and its floating windows, scans the devices, places and shows the
-  // windows and opens the named files. False (with a message on stderr) when the simulator
-  // cannot start.
+  // windows; the named files open with the first reader. False (with a message on stderr)
+  // when the simulator cannot start.
   bool Start(const StartOptions& options);
 
   // ---- the connection ---------------------------------------------------------------------
@@ -142,6 +143,7 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   void ConnectionChanged() override;
 
   void PlaceToolWindows();
+  void OpenFilesAwaitingReader();
 
   // Declared first, destroyed last: the connection closes before its line goes away.
   std::unique_ptr<tw::sim::PtySimulator> simulator_;
@@ -156,6 +158,7 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   int waitDepth_ = 0;
   // Present while a reader scan runs: repaints and hears Esc.
   std::unique_ptr<ScanInputGate> scanGate_;
+  QStringList filesAwaitingReader_;
 
   std::unique_ptr<CMainFrame> frame_;
   CEditRegister* editRegister_ = nullptr;

@@ -8,7 +8,10 @@ namespace tw::cli {
 
 const CliCommand& ListCommand() {
   static const CliCommand kRow{
-      "list", ReaderUse::None, KeepArguments,
+      "list", ReaderUse::None,
+      [](const std::vector<std::string>& arguments, std::any&) -> std::string {
+        return arguments.empty() ? "" : "list takes no arguments";
+      },
       [](const std::any&, CommandContext& context) {
         for (const auto& port : ListSerialPorts()) context.out << port << '\n';
         for (const auto& reader : ListPcscDeviceNames()) context.out << reader << '\n';

@@ -17,9 +17,11 @@ const CliCommand& UploadCommand() {
       },
       R"usage(  upload FILE [--password-file F] [--keep-eeprom]
                          send an encrypted firmware file (.efw) to a reader in its
-                         bootloader; the password is the first line of F, or is asked
-                         on the terminal without echo; --keep-eeprom leaves the EEPROM
-                         data alone. Progress on stderr, the result on stdout
+                         bootloader; a file that ends inside a chunk is refused before
+                         anything is sent. The password is the first line of F (a
+                         warning when others can read F), or is asked on the terminal
+                         without echo; --keep-eeprom leaves the EEPROM data alone.
+                         Progress on stderr, the result on stdout
 )usage"};
   return kRow;
 }

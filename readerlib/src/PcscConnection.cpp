@@ -85,7 +85,8 @@ long PcscConnection::ControlEscape(std::string_view code, std::span<const std::u
   const LONG reconnect = SCardReconnect(card_, SCARD_SHARE_DIRECT, 0, SCARD_LEAVE_CARD, &protocol);
   if (reconnect != SCARD_S_SUCCESS && reconnect != SCARD_E_NO_SMARTCARD &&
       reconnect != SCARD_W_REMOVED_CARD) {
-    return SCARD_F_UNKNOWN_ERROR;
+    // A reader or service that has gone says so; anything else the request cannot explain.
+    return IsPcscDeviceGone(reconnect) ? reconnect : SCARD_F_UNKNOWN_ERROR;
   }
   const std::vector<std::uint8_t> request = BuildEscapeRequest(code, data);
   std::array<std::uint8_t, kEscapeAnswerSize> received{};

@@ -1,5 +1,6 @@
 // Reader-name and version-text classification for the PC/SC path.
 #include <reader.h>
+#include <winscard.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,6 +58,21 @@ std::string_view PcscOpenMessage(PcscOpenResult result) {
       return "Can not open reader!";
   }
   return {};
+}
+
+bool IsPcscDeviceGone(long status) {
+  switch (status) {
+    case SCARD_E_READER_UNAVAILABLE:   // the driver lost its device
+    case SCARD_E_UNKNOWN_READER:       // the reader was removed from pcscd's list
+    case SCARD_E_NO_READERS_AVAILABLE:
+    case SCARD_E_NO_SERVICE:           // pcscd is not running
+    case SCARD_E_SERVICE_STOPPED:
+    case SCARD_F_COMM_ERROR:           // the socket to pcscd broke
+    case SCARD_E_INVALID_HANDLE:       // pcscd restarted: our handle means nothing there
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace tw

@@ -19,6 +19,18 @@ constexpr std::size_t kMaxStaleBytes = 4096;
 constexpr int kLongestAnswerBytes = 520;
 constexpr std::size_t kMaxCollectText = 510;
 constexpr int kShortLineTimeoutMs = 10;
+// How long an ASCII collect read goes on taking further whole lines. A reader that reports
+// without pause (continuous read) would otherwise hold the caller until the text limit or the
+// timeout; what arrives later waits in the line for the next read.
+constexpr double kCollectSliceMs = 5;
+
+// After a whole line, how long a collect read waits for the next one: the lines of one answer
+// follow each other at once (two byte times, at least 1 ms); a later report is another answer.
+int WaitBetweenLinesMs(int baudRate) {
+  constexpr double kBitsOfTwoBytes = 20;
+  const double ms = kBitsOfTwoBytes * 1000.0 / (baudRate > 0 ? baudRate : 9600);
+  return std::max(1, static_cast<int>(std::ceil(ms)));
+}
 }  // namespace
 
 std::uint32_t& LibraryDefaultTimeout() {
@@ -268,9 +280,19 @@ void ReaderPort::readCollect(DataBuffer& answer, const ReadOptions& options) {
   }
   std::string line;
   while (room) {
-    const auto byte = receiveByte(wait(), first);
+    // Between whole lines the next one must follow at once and within the slice; inside a
+    // line the short line wait lets the rest of it arrive.
+    int waitMs = wait();
+    if (!first && line.empty() && !output.empty()) {
+      const double left = kCollectSliceMs - timer_.elapsedMs();
+      waitMs = left > 0 ? std::min({waitMs, WaitBetweenLinesMs(baudRate), static_cast<int>(std::ceil(left))}) : 0;
+    }
+    const auto byte = receiveByte(waitMs, first);
     if (!byte) break;
-    if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) room = append(std::move(line));
+    if (assembler_.feedAscii(*byte, line, options.swappedLineEnd)) {
+      room = append(std::move(line));
+      line.clear();
+    }
     if (timer_.expired()) break;
   }
   if (!output.empty()) answerOverdue_ = false;

@@ -63,7 +63,7 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
   const std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = stem + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -83,6 +83,12 @@ AtomicFileWriter::Result AtomicFileWriter::Replace(const std::string& path,
                                                    std::string_view content) {
   if (path.empty()) return Failure("Cannot write", path, ENOENT);
   const std::string target = ResolveTarget(path);
+  // A FIFO, a device or a folder under the name is not a file to replace: renaming over it
+  // would destroy it (as root even /dev/null).
+  struct stat present {};
+  if (stat(target.c_str(), &present) == 0 && !S_ISREG(present.st_mode)) {
+    return Failure("Cannot replace", path, S_ISDIR(present.st_mode) ? EISDIR : EINVAL);
+  }
 
   std::string tempPath;
   const int fd = CreateTemporary(target, tempPath);

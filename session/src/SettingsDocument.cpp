@@ -1,13 +1,10 @@
 #include "session/SettingsDocument.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "session/AtomicFileWriter.h"
+#include "readerlib/InputFile.h"
 
 namespace tw {
 
@@ -21,7 +18,7 @@ SettingsDocument::Result FileError(std::string_view step, const std::string& pat
 }
 
 SettingsDocument::Result NoReader() {
-  return {SettingsDocument::Status::kNoReaderOpen, std::string(kNoReaderOpened), false};
+  return {SettingsDocument::Status::kNoReaderOpen, std::string(kNoReaderOpened)};
 }
 
 }  // namespace
@@ -29,52 +26,28 @@ SettingsDocument::Result NoReader() {
 SettingsDocument::Result SettingsDocument::Save(const std::string& path, bool readerOpen) const {
   if (!readerOpen) return NoReader();
   const AtomicFileWriter::Result written = AtomicFileWriter::Replace(path, sections_.Store());
-  if (!written.ok) return {Status::kFileError, written.message, false};
+  if (!written.ok) return {Status::kFileError, written.message};
   return {};
 }
 
 SettingsDocument::Result SettingsDocument::Open(const std::string& path, bool readerOpen) const {
   if (!readerOpen) return NoReader();
 
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return FileError("Cannot open", path, errno);
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    return FileError("Cannot read", path, error);
+  const InputFile file = ReadInputFile(path, kMaxLoadBytes);
+  switch (file.status) {
+    case InputFile::Status::kOk: break;
+    case InputFile::Status::kCannotOpen: return FileError("Cannot open", path, file.error);
+    case InputFile::Status::kNotRegular:
+      return {Status::kFileError, InputFileProblem(file, path, "settings file")};
+    case InputFile::Status::kCannotRead: return FileError("Cannot read", path, file.error);
+    case InputFile::Status::kTooLarge:
+      // Part of a file would set some pages and leave others as they were.
+      return {Status::kFileError,
+              "\"" + path + "\" is too large for a settings file (more than " +
+                  std::to_string(kMaxLoadBytes / (1024 * 1024)) + " MiB); nothing was loaded."};
   }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    return FileError("Cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  }
-
-  std::string text;
-  char chunk[16 * 1024];
-  bool truncated = false;
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      return FileError("Cannot read", path, error);
-    }
-    if (got == 0) break;
-    const std::size_t room = kMaxLoadBytes - text.size();
-    const std::size_t count = static_cast<std::size_t>(got);
-    text.append(chunk, count < room ? count : room);
-    if (count >= room) {
-      truncated = count > room || read(fd, chunk, 1) > 0;
-      break;
-    }
-  }
-  close(fd);
-
-  sections_.Load(text);
-  Result result;
-  result.truncated = truncated;
-  return result;
+  sections_.Load(file.bytes);
+  return {};
 }
 
 }  // namespace tw

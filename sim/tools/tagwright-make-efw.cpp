@@ -5,16 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sim/FirmwareFile.h"
+#include "sim/ToolFiles.h"
 
 namespace {
 
@@ -24,27 +22,16 @@ constexpr std::string_view kUsage =
     "\n"
     "  --password-file FILE  the password is the first line of FILE; without it the\n"
     "                        password is asked on the terminal (not echoed)\n"
-    "  --no-padding          keep the image length; otherwise it is padded with FFh to\n"
-    "                        whole 256-byte chunks\n"
-    "Passwords have at most 16 characters. Exit codes: 0 ok, 1 file error, 2 usage.\n";
+    "  --no-padding          refuse an image that is not whole 256-byte chunks; otherwise\n"
+    "                        it is padded with FFh to whole chunks\n"
+    "Passwords have at most 16 characters. IMAGE and the password file must be regular files;\n"
+    "an existing OUTPUT is replaced only when it is a regular file.\n"
+    "Exit codes: 0 ok, 1 file error, 2 usage.\n";
 
 constexpr std::size_t kMaxPasswordLine = 256;
-
-// The first line, without its line end; nullopt when the file cannot be read.
-std::optional<std::string> firstLine(std::istream& in) {
-  std::string line;
-  char c = 0;
-  while (line.size() < kMaxPasswordLine && in.get(c) && c != '\n') line.push_back(c);
-  if (!in && !in.eof()) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-std::optional<std::string> passwordFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return firstLine(in);
-}
+// The chunks of a firmware file take at most 2^31 - 8 bytes: whole chunks up to that.
+constexpr std::size_t kMaxImageBytes =
+    ((std::size_t{1} << 31) - 8) / tw::sim::kFirmwareChunkSize * tw::sim::kFirmwareChunkSize;
 
 std::optional<std::string> passwordFromTerminal() {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -67,23 +54,9 @@ std::optional<std::string> passwordFromTerminal() {
   return line;
 }
 
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  // A failure half-way must not leave a damaged file under the final name.
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+int fileError(const std::string& message) {
+  std::cerr << "tagwright-make-efw: " << message << "\n";
+  return 1;
 }
 
 int usage(std::string_view message) {
@@ -116,27 +89,32 @@ int main(int argc, char** argv) {
   }
   if (files.size() != 2) return usage("name one IMAGE and one OUTPUT");
 
-  std::ifstream in(files[0], std::ios::binary);
-  if (!in) {
-    std::cerr << "tagwright-make-efw: cannot read " << files[0] << "\n";
-    return 1;
-  }
-  std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (pad && image.size() % tw::sim::kFirmwareChunkSize != 0) {
+  const tw::sim::ToolInput input = tw::sim::readToolInput(files[0], kMaxImageBytes, "image");
+  if (!input.bytes) return fileError(input.error);
+  std::vector<std::uint8_t> image(input.bytes->begin(), input.bytes->end());
+  // Only whole chunks make a file that an upload takes.
+  if (image.empty()) return fileError("the image " + files[0] + " is empty: there is nothing to upload");
+  if (image.size() % tw::sim::kFirmwareChunkSize != 0) {
+    if (!pad) {
+      return fileError("the image is not a whole number of 256-byte chunks, so an upload would refuse "
+                       "the file; leave out --no-padding to pad it");
+    }
     image.resize((image.size() / tw::sim::kFirmwareChunkSize + 1) * tw::sim::kFirmwareChunkSize, 0xFF);
   }
 
-  const auto password = passwordFile ? passwordFromFile(*passwordFile) : passwordFromTerminal();
-  if (!password) {
-    std::cerr << "tagwright-make-efw: cannot read the password"
-              << (passwordFile ? " file" : " (no terminal: use --password-file)") << "\n";
-    return 1;
+  std::optional<std::string> password;
+  if (passwordFile) {
+    const tw::sim::ToolInput line = tw::sim::readPasswordLine(*passwordFile, std::cerr);
+    if (!line.bytes) return fileError(line.error);
+    password = line.bytes;
+  } else {
+    password = passwordFromTerminal();
+    if (!password) return fileError("cannot read the password (no terminal: use --password-file)");
   }
   const auto file = tw::sim::makeFirmwareFile(image, *password);
   if (!file) return usage("the password has more than 16 characters");
-  if (!writeWhole(files[1], *file)) {
-    std::cerr << "tagwright-make-efw: cannot write " << files[1] << "\n";
-    return 1;
-  }
+  const std::string written =
+      tw::sim::writeToolOutput(files[1], std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  if (!written.empty()) return fileError(written);
   return 0;
 }

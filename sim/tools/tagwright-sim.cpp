@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/FirmwareFile.h"
 #include "sim/PtySimulator.h"
+#include "sim/ToolFiles.h"
 
 namespace {
 
@@ -30,12 +32,59 @@ constexpr std::string_view kUsage =
     "  --card HEX           a card with this UID (4, 7 or 10 bytes) in every reader's field\n"
     "  --link PATH          also reach the terminal through this symbolic link\n"
     "  --pace               send answers at the byte time of the line rate\n"
+    "  --firmware FILE      the bootloader accepts this encrypted firmware file (.efw) ...\n"
+    "  --password-file F    ... whose password is the first line of F (both or neither)\n"
     "  --help               show this text\n";
+
+// The chunks of a firmware file take at most 2^31 - 8 bytes.
+constexpr std::size_t kMaxFirmwareFileBytes = std::size_t{1} << 31;
 
 struct Options {
   tw::sim::BusOptions bus;
   std::optional<std::vector<std::uint8_t>> card;
+  std::optional<std::string> firmwareFile;
+  std::optional<std::string> passwordFile;
 };
+
+bool takesValue(std::string_view option) {
+  for (std::string_view known : {"--family", "--protocol", "--baud", "--stations", "--card", "--link",
+                                 "--firmware", "--password-file"}) {
+    if (option == known) return true;
+  }
+  return false;
+}
+
+// The firmware file and its key, checked as an upload checks them; the message on failure.
+struct AcceptedFirmware {
+  std::vector<std::uint8_t> file;
+  tw::sim::FirmwareKey key{};
+};
+
+std::optional<AcceptedFirmware> loadFirmware(const Options& options, std::string& message) {
+  const tw::sim::ToolInput file = tw::sim::readToolInput(*options.firmwareFile, kMaxFirmwareFileBytes, "firmware file");
+  if (!file.bytes) {
+    message = file.error;
+    return std::nullopt;
+  }
+  const std::size_t size = file.bytes->size();
+  if (size < tw::sim::kFirmwareCheckBlockSize + tw::sim::kFirmwareChunkSize ||
+      (size - tw::sim::kFirmwareCheckBlockSize) % tw::sim::kFirmwareChunkSize != 0) {
+    message = "the firmware file " + *options.firmwareFile + " is not a check block and whole 256-byte chunks";
+    return std::nullopt;
+  }
+  const tw::sim::ToolInput password = tw::sim::readPasswordLine(*options.passwordFile, std::cerr);
+  if (!password.bytes) {
+    message = password.error;
+    return std::nullopt;
+  }
+  const auto key = tw::sim::firmwareKeyOf(*password.bytes);
+  if (!key) {
+    message = "the password has more than 16 characters";
+    return std::nullopt;
+  }
+  AcceptedFirmware accepted{{file.bytes->begin(), file.bytes->end()}, *key};
+  return accepted;
+}
 
 std::optional<int> parseNumber(std::string_view text) {
   if (text.empty() || text.size() > 7) return std::nullopt;
@@ -83,6 +132,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& message) {
       options.bus.paceAtLineRate = true;
       continue;
     }
+    if (!takesValue(arg)) {
+      message = "unknown option " + std::string(arg);
+      return std::nullopt;
+    }
     if (i + 1 >= argc) {
       message = "missing value after " + std::string(arg);
       return std::nullopt;
@@ -127,10 +180,18 @@ std::optional<Options> parse(int argc, char** argv, std::string& message) {
       }
     } else if (arg == "--link") {
       options.bus.linkPath = value;
+    } else if (arg == "--firmware") {
+      options.firmwareFile = value;
+    } else if (arg == "--password-file") {
+      options.passwordFile = value;
     } else {
       message = "unknown option " + std::string(arg);
       return std::nullopt;
     }
+  }
+  if (options.firmwareFile.has_value() != options.passwordFile.has_value()) {
+    message = "--firmware and --password-file go together";
+    return std::nullopt;
   }
   options.bus.readers.clear();
   for (auto id : stations) {
@@ -154,6 +215,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  std::optional<AcceptedFirmware> firmware;
+  if (options->firmwareFile) {
+    firmware = loadFirmware(*options, message);
+    if (!firmware) {
+      std::cerr << "tagwright-sim: " << message << "\n";
+      return 1;
+    }
+  }
+
   // Block the stop signals before the serving thread starts, so that only sigwait sees them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -171,6 +241,15 @@ int main(int argc, char** argv) {
   if (options->card) {
     for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
       simulator.reader(i).placeCard(tw::sim::Card::classic(*options->card, tw::sim::Card::factoryKey()));
+    }
+  }
+  if (firmware) {
+    for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
+      if (!simulator.reader(i).expectFirmware(firmware->file, firmware->key)) {
+        std::cerr << "tagwright-sim: the password does not open the firmware file " << *options->firmwareFile << "\n";
+        simulator.stop();
+        return 1;
+      }
     }
   }
   const int requested = options->bus.readers.front().baudRate;

@@ -68,11 +68,16 @@ void TerminalLogic::LoadMacros(const std::filesystem::path& file) {
   macros_ = ::tw::LoadMacroFile(file);
 }
 
+std::string MacroSaveFailureText(const std::filesystem::path& file) {
+  return "The macros could not be saved to \"" + file.string() +
+         "\". Check that its folder can be written, or press Cancel to drop the changes.";
+}
+
 bool TerminalLogic::AcceptMacros(MacroTable table) {
+  if (macroFile_.empty() || !SaveMacroFile(macroFile_, table)) return false;
   macros_ = std::move(table);
-  const bool written = !macroFile_.empty() && SaveMacroFile(macroFile_, macros_);
   Refresh();
-  return written;
+  return true;
 }
 
 // ---- connection ---------------------------------------------------------------------------
@@ -88,6 +93,7 @@ void TerminalLogic::Refresh() {
 
   StopSending();
   CancelSleep();
+  goneReported_ = false;
 
   TerminalEnabling enabling;
   Reader* reader = connection_.SerialReader();
@@ -327,6 +333,7 @@ void TerminalLogic::SingleSend(const ParsedLine& line) {
     TimedExchange(line.command, line.Data());
   } else {
     connection_.Send(line.command, line.Data());
+    EndIfDeviceGone(!connection_.LineAlive());
   }
 }
 
@@ -367,6 +374,7 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
   DataBuffer answer{};
   connection_.Transceive(command, data, answer);
   lastStatus_ = TakeLastStatus(reader);
+  if (EndIfDeviceGone(!connection_.LineAlive())) return;
   if (!IsEmptyData(answer)) LightLed();
   LogAnswer(answer);
   const double ms = GetResponseTime(reader);
@@ -388,6 +396,7 @@ void TerminalLogic::LoopExchange(const ParsedLine& line) {
   Reader* reader = connection_.SerialReader();
   DataBuffer answer{};
   connection_.Transceive(line.command, line.Data(), answer);
+  if (EndIfDeviceGone(!connection_.LineAlive())) return;
   if (TakeAnswerTooLong(reader)) {
     log_.AppendLog(kAnswerTooLong, kLogRed);
   } else if (IsEmptyData(answer)) {
@@ -411,7 +420,9 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
                           : connection_.PcscControl(line.command, data, answer, length);
   const double elapsed = std::chrono::duration<double, std::milli>(clock_.Now() - start).count();
 
-  if (result != 0) {
+  if (EndIfDeviceGone(IsPcscDeviceGone(result))) {
+    return;
+  } else if (result != 0) {
     log_.AppendLog(PcscFailureMessage(result), kLogRed);
   } else {
     if (length == 0) {
@@ -435,11 +446,24 @@ void TerminalLogic::IdlePoll() {
     DataBuffer answer{};
     ReadAnswer(reader, answer);
     if (TakeAnswerTooLong(reader)) log_.AppendLog(kAnswerTooLong, kLogRed);
-    if (IsEmptyData(answer)) return;
+    if (IsEmptyData(answer)) {
+      // Said once: the idle poll goes on every tick while the window stays open.
+      if (!goneReported_) EndIfDeviceGone(!connection_.LineAlive());
+      return;
+    }
     lastStatus_ = TakeLastStatus(reader);
     LightLed();
     LogAnswer(answer);
   }
+}
+
+bool TerminalLogic::EndIfDeviceGone(bool gone) {
+  if (!gone) return false;
+  log_.AppendLog(kDeviceGoneText, kLogRed);
+  goneReported_ = true;
+  StopSending();
+  CancelSleep();
+  return true;
 }
 
 void TerminalLogic::LogAnswer(const DataBuffer& answer) {

@@ -11,7 +11,9 @@
 //    answer; with Log Timing, or over PC/SC, as one timed exchange);
 //  - with the Loop box, or for a macro, the line becomes pending and every tick sends it (the
 //    caption is then "Stop"); a macro advances one line per tick;
-//  - "x" or "reset" without data resets and reopens the reader instead of being sent.
+//  - "x" or "reset" without data resets and reopens the reader instead of being sent;
+//  - a device that is gone (the line hung up, the PC/SC reader or pcscd went away) ends any
+//    loop or macro with kDeviceGoneText instead of timing out over and over.
 //
 // The tick never waits: "::sleep" holds the tick and the macro for its time (Tick() does
 // nothing until then and says how long to wait), so the window stays responsive meanwhile.
@@ -52,6 +54,9 @@ inline constexpr std::string_view kAnswerTooLong =
 // What the Terminal logs for a PC/SC exchange that failed with `result` (not 0).
 std::string_view PcscFailureMessage(long result);
 
+// What the macro dialog says when its macros could not be written to `file`.
+std::string MacroSaveFailureText(const std::filesystem::path& file);
+
 class TerminalLogic {
  public:
   static constexpr std::chrono::milliseconds kTickInterval{10};
@@ -82,8 +87,10 @@ class TerminalLogic {
   // Reads the macro file (a missing or unreadable one gives no macros) and remembers its path.
   void LoadMacros(const std::filesystem::path& file);
   const MacroTable& Macros() const { return macros_; }
-  // "OK" of the macro definitions dialog: takes the table, writes the macro file (a failure is
-  // not reported; the table is taken anyway) and refreshes. False when the file was not written.
+  const std::filesystem::path& MacroFile() const { return macroFile_; }
+  // "OK" of the macro definitions dialog: writes the macro file, then takes the table and
+  // refreshes. When the file cannot be written nothing changes and the result is false: the
+  // Terminal never runs macros that would be gone after a restart.
   bool AcceptMacros(MacroTable table);
 
   // ---- connection -------------------------------------------------------------------------
@@ -170,6 +177,9 @@ class TerminalLogic {
   void LoopExchange(const ParsedLine& line);
   void PcscExchange(const ParsedLine& line);
   void IdlePoll();
+  // After an exchange on a line that hung up, or a PC/SC result saying the reader or pcscd is
+  // gone: says so and ends any loop or macro. True when the device is gone.
+  bool EndIfDeviceGone(bool gone);
   void LogAnswer(const DataBuffer& answer);
   void LightLed();
   void DecayLed();
@@ -202,6 +212,7 @@ class TerminalLogic {
   int ledCounter_ = 0;
   TerminalClock::TimePoint resumeAt_{};
   bool inTick_ = false;
+  bool goneReported_ = false;  // the idle poll said it; until the next open or close
   bool changed_ = false;
 };
 

@@ -21,9 +21,7 @@ bool IsRow(const std::vector<std::string>& lines, int row) {
 
 MacroStore::MacroStore(const MacroTable& terminalTable) {
   for (const auto& [key, lines] : terminalTable) {
-    if (FolderOf(key).empty()) continue;
-    table_.emplace(key, lines);
-    if (!FindFolder(FolderOf(key))) folders_.emplace_back(FolderOf(key));
+    if (!FolderOf(key).empty()) Insert(key, lines);
   }
   // Macros without a folder come second so that they never displace one saved in "Other".
   for (const auto& [key, lines] : terminalTable) {
@@ -33,28 +31,23 @@ MacroStore::MacroStore(const MacroTable& terminalTable) {
     for (int copy = 2; FolderHasMacro(kOtherFolder, name); ++copy) {
       name = baseName + " (" + std::to_string(copy) + ")";
     }
-    std::string folder(kOtherFolder);
-    if (const auto index = FindFolder(folder)) {
-      folder = folders_[*index];
-    } else {
-      folders_.push_back(folder);
-    }
-    table_.emplace(folder + ":" + name, lines);
+    Insert(FolderNamed(kOtherFolder).spelling + ":" + name, lines);
   }
 }
 
 std::vector<std::string> MacroStore::Folders() const {
-  std::vector<std::string> folders = folders_;
+  std::vector<std::string> folders;
+  folders.reserve(folders_.size());
+  for (const auto& entry : folders_) folders.push_back(entry.second.spelling);
   std::sort(folders.begin(), folders.end(), text::LessNoCase);
   return folders;
 }
 
 std::vector<std::string> MacroStore::MacroKeys(std::string_view folder) const {
-  std::vector<std::string> keys;
-  for (const auto& entry : table_) {
-    if (text::EqualsNoCase(FolderOf(entry.first), folder)) keys.push_back(entry.first);
-  }
-  std::sort(keys.begin(), keys.end(),
+  const Folder* found = FindFolder(folder);
+  if (found == nullptr) return {};
+  std::vector<std::string> keys(found->keys.begin(), found->keys.end());
+  std::stable_sort(keys.begin(), keys.end(),
             [](const std::string& a, const std::string& b) { return text::LessNoCase(NameOf(a), NameOf(b)); });
   return keys;
 }
@@ -81,87 +74,86 @@ MacroEdit MacroStore::AddMacro(std::string_view folder, std::string_view name) {
   if (!IsValidMacroName(name) || !IsValidMacroName(target)) return Refused(kNameCharactersRefused);
   if (FolderHasMacro(target, name)) return Refused(kMacroExists);
 
-  std::string spelling(target);
-  if (const auto index = FindFolder(target)) {
-    spelling = folders_[*index];
-  } else {
-    folders_.push_back(spelling);
-  }
-  std::string key = spelling + ":" + std::string(name);
-  table_.emplace(key, std::vector<std::string>());
+  std::string key = FolderNamed(target).spelling + ":" + std::string(name);
+  Insert(key, {});
   return Done(std::move(key));
 }
 
 MacroEdit MacroStore::RenameMacro(std::string_view key, std::string_view newName) {
-  std::vector<std::string>* lines = Find(key);
-  if (lines == nullptr) return Refused(kNoMacroSelected);
+  const auto entry = table_.find(std::string(key));
+  if (entry == table_.end()) return Refused(kNoMacroSelected);
   if (newName.empty()) return Refused(kNewMacroNameEmpty);
   if (!IsValidMacroName(newName)) return Refused(kNameCharactersRefused);
   if (newName == NameOf(key)) return Done(std::string(key));
-  const std::string_view folder = FolderOf(key);
+  const std::string folder(FolderOf(key));
   if (FolderHasMacro(folder, newName)) return Refused(kMacroExists);
 
-  std::string newKey = std::string(folder) + ":" + std::string(newName);
-  std::vector<std::string> moved = std::move(*lines);
-  table_.erase(std::string(key));
-  table_.emplace(newKey, std::move(moved));
+  std::string newKey = folder + ":" + std::string(newName);
+  std::vector<std::string> moved = std::move(entry->second);
+  Erase(entry);
+  Insert(newKey, std::move(moved));
   return Done(std::move(newKey));
 }
 
 MacroEdit MacroStore::DeleteMacro(std::string_view key) {
-  if (table_.erase(std::string(key)) == 0) return Refused(kNoMacroSelected);
+  const auto entry = table_.find(std::string(key));
+  if (entry == table_.end()) return Refused(kNoMacroSelected);
+  Erase(entry);
   return Done({});
 }
 
 MacroEdit MacroStore::AddFolder(std::string_view name) {
-  if (name.empty() || FindFolder(name)) return Refused(kFolderExists);
+  if (name.empty() || FindFolder(name) != nullptr) return Refused(kFolderExists);
   if (!IsValidMacroName(name)) return Refused(kNameCharactersRefused);
-  folders_.emplace_back(name);
+  FolderNamed(name);
   return Done({});
 }
 
 MacroEdit MacroStore::RenameFolder(std::string_view folder, std::string_view newName) {
-  const std::optional<std::size_t> index = folder.empty() ? std::nullopt : FindFolder(folder);
-  if (!index) return Refused(kNoFolderSelected);
+  Folder* renamed = folder.empty() ? nullptr : FindFolder(folder);
+  if (renamed == nullptr) return Refused(kNoFolderSelected);
   if (newName.empty()) return Refused(kNewFolderNameEmpty);
   if (!IsValidMacroName(newName)) return Refused(kNameCharactersRefused);
-  for (std::size_t other = 0; other < folders_.size(); ++other) {
-    if (other != *index && text::EqualsNoCase(folders_[other], newName)) return Refused(kFolderExists);
-  }
+  const Folder* other = FindFolder(newName);
+  if (other != nullptr && other != renamed) return Refused(kFolderExists);
 
   // Keys that differ only in the case of their folder would meet under the new name.
   MacroTable moved;
-  const std::vector<std::string> keys = MacroKeys(folders_[*index]);
-  for (const std::string& key : keys) {
-    const std::string newKey = std::string(newName) + ":" + std::string(NameOf(key));
-    const bool takenOutside = Contains(newKey) && std::find(keys.begin(), keys.end(), newKey) == keys.end();
-    if (takenOutside || !moved.emplace(newKey, table_[key]).second) return Refused(kFolderExists);
+  for (std::string_view key : renamed->keys) {
+    std::string newKey = std::string(newName) + ":" + std::string(NameOf(key));
+    const bool takenOutside = Contains(newKey) && !renamed->keys.contains(newKey);
+    if (takenOutside || !moved.emplace(std::move(newKey), table_.find(std::string(key))->second).second) {
+      return Refused(kFolderExists);
+    }
   }
-  for (const std::string& key : keys) table_.erase(key);
-  table_.merge(moved);
-  folders_[*index] = std::string(newName);
+  const std::vector<std::string> keys(renamed->keys.begin(), renamed->keys.end());
+  for (const std::string& key : keys) Erase(table_.find(key));
+  folders_.erase(text::ToLowerAscii(folder));
+  FolderNamed(newName);
+  for (auto& [key, lines] : moved) Insert(key, std::move(lines));
   return Done({});
 }
 
 MacroEdit MacroStore::DeleteFolder(std::string_view folder) {
-  const std::optional<std::size_t> index = folder.empty() ? std::nullopt : FindFolder(folder);
-  if (!index) return Refused(kNoFolderSelected);
-  for (const std::string& key : MacroKeys(folders_[*index])) table_.erase(key);
-  folders_.erase(folders_.begin() + static_cast<std::ptrdiff_t>(*index));
+  Folder* deleted = folder.empty() ? nullptr : FindFolder(folder);
+  if (deleted == nullptr) return Refused(kNoFolderSelected);
+  const std::vector<std::string> keys(deleted->keys.begin(), deleted->keys.end());
+  for (const std::string& key : keys) Erase(table_.find(key));
+  folders_.erase(text::ToLowerAscii(folder));
   return Done({});
 }
 
 MacroEdit MacroStore::MoveMacro(std::string_view key, std::string_view targetFolder) {
-  std::vector<std::string>* lines = Find(key);
-  const std::optional<std::size_t> target = FindFolder(targetFolder);
-  if (lines == nullptr || !target) return Refused({});
-  const std::string& folder = folders_[*target];
+  const auto entry = table_.find(std::string(key));
+  const Folder* target = FindFolder(targetFolder);
+  if (entry == table_.end() || target == nullptr) return Refused({});
+  const std::string& folder = target->spelling;
   if (text::EqualsNoCase(FolderOf(key), folder) || FolderHasMacro(folder, NameOf(key))) return Refused({});
 
   std::string newKey = folder + ":" + std::string(NameOf(key));
-  std::vector<std::string> moved = std::move(*lines);
-  table_.erase(std::string(key));
-  table_.emplace(newKey, std::move(moved));
+  std::vector<std::string> moved = std::move(entry->second);
+  Erase(entry);
+  Insert(newKey, std::move(moved));
   return Done(std::move(newKey));
 }
 
@@ -213,22 +205,58 @@ MacroEdit MacroStore::MoveCommandDown(std::string_view key, int row) {
   return Done(std::string(key), row);
 }
 
-std::optional<std::size_t> MacroStore::FindFolder(std::string_view name) const {
-  for (std::size_t i = 0; i < folders_.size(); ++i) {
-    if (text::EqualsNoCase(folders_[i], name)) return i;
-  }
-  return std::nullopt;
+const MacroStore::Folder* MacroStore::FindFolder(std::string_view name) const {
+  const auto found = folders_.find(text::ToLowerAscii(name));
+  return found == folders_.end() ? nullptr : &found->second;
+}
+
+MacroStore::Folder* MacroStore::FindFolder(std::string_view name) {
+  const auto found = folders_.find(text::ToLowerAscii(name));
+  return found == folders_.end() ? nullptr : &found->second;
+}
+
+MacroStore::Folder& MacroStore::FolderNamed(std::string_view name) {
+  const auto [entry, made] = folders_.try_emplace(text::ToLowerAscii(name));
+  if (made) entry->second.spelling = std::string(name);
+  return entry->second;
 }
 
 bool MacroStore::FolderHasMacro(std::string_view folder, std::string_view name) const {
-  return std::any_of(table_.begin(), table_.end(), [&](const auto& entry) {
-    return NameOf(entry.first) == name && text::EqualsNoCase(FolderOf(entry.first), folder);
-  });
+  const Folder* found = FindFolder(folder);
+  return found != nullptr && found->names.contains(name);
 }
 
 std::vector<std::string>* MacroStore::Find(std::string_view key) {
   const auto entry = table_.find(std::string(key));
   return entry == table_.end() ? nullptr : &entry->second;
+}
+
+bool MacroStore::Insert(std::string key, std::vector<std::string> lines) {
+  // Keys mostly come in order (a table being copied), so the end is the usual place.
+  const std::size_t before = table_.size();
+  const auto entry = table_.emplace_hint(table_.end(), std::move(key), std::move(lines));
+  if (table_.size() == before) return false;
+  const std::string_view stored = entry->first;
+  Folder& folder = FolderNamed(FolderOf(stored));
+  folder.keys.insert(stored);
+  folder.names.insert(NameOf(stored));
+  return true;
+}
+
+void MacroStore::Erase(MacroTable::iterator entry) {
+  const std::string_view stored = entry->first;
+  if (Folder* folder = FindFolder(FolderOf(stored))) {
+    folder->keys.erase(stored);
+    // Only this key's own name view, not another macro's equal name.
+    const auto [first, last] = folder->names.equal_range(NameOf(stored));
+    for (auto name = first; name != last; ++name) {
+      if (name->data() == NameOf(stored).data()) {
+        folder->names.erase(name);
+        break;
+      }
+    }
+  }
+  table_.erase(entry);
 }
 
 }  // namespace tw

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "MacroIcons.h"
 #include "terminal/MacroEditRules.h"
 
@@ -198,22 +200,34 @@ void CMacroDefinitions::Rebuild(const Selection& select, int commandRow) {
     if (select.kind == kMacro) expanded.insert(FolderKey(FromLatin1(tw::MacroStore::FolderOf(select.name))));
 
     tree_->clear();
+    // Items are built apart from the tree and handed over in one call per level, and all
+    // macros share two icons: a file of many thousand macros then opens in linear time and
+    // without a picture per item.
+    const QIcon withCommands = MacroIcons::Of(MacroIcons::Tree::MacroWithCommands);
+    const QIcon withoutCommands = MacroIcons::Of(MacroIcons::Tree::MacroWithoutCommands);
+    QList<QTreeWidgetItem*> folderItems;
+    std::vector<bool> expand;
     for (const std::string& folder : store_.Folders()) {
-      auto* folderItem = new QTreeWidgetItem(tree_, QStringList(FromLatin1(folder)));
+      auto* folderItem = new QTreeWidgetItem(QStringList(FromLatin1(folder)));
       folderItem->setData(0, MacroTree::kKindRole, kFolder);
       folderItem->setData(0, MacroTree::kNameRole, FromLatin1(folder));
       folderItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+      QList<QTreeWidgetItem*> macroItems;
       for (const std::string& key : store_.MacroKeys(folder)) {
-        auto* macroItem = new QTreeWidgetItem(folderItem, QStringList(FromLatin1(tw::MacroStore::NameOf(key))));
+        auto* macroItem = new QTreeWidgetItem(QStringList(FromLatin1(tw::MacroStore::NameOf(key))));
         macroItem->setData(0, MacroTree::kKindRole, kMacro);
         macroItem->setData(0, MacroTree::kNameRole, FromLatin1(key));
         macroItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
                             Qt::ItemIsDropEnabled);
-        macroItem->setIcon(0, MacroIcons::Of(store_.Commands(key).empty() ? MacroIcons::Tree::MacroWithoutCommands
-                                                                          : MacroIcons::Tree::MacroWithCommands));
+        macroItem->setIcon(0, store_.Commands(key).empty() ? withoutCommands : withCommands);
+        macroItems.append(macroItem);
       }
-      folderItem->setExpanded(expanded.contains(FolderKey(FromLatin1(folder))));
+      folderItem->addChildren(macroItems);
+      folderItems.append(folderItem);
+      expand.push_back(expanded.contains(FolderKey(FromLatin1(folder))));
     }
+    tree_->addTopLevelItems(folderItems);
+    for (qsizetype i = 0; i < folderItems.size(); ++i) folderItems[i]->setExpanded(expand[static_cast<std::size_t>(i)]);
 
     QTreeWidgetItem* selected = nullptr;
     if (select.kind == kMacro) selected = MacroItem(select.name);
@@ -242,10 +256,12 @@ void CMacroDefinitions::RebuildLater(const Selection& select, int commandRow) {
 
 void CMacroDefinitions::UpdateFolderIcons() {
   const QSignalBlocker blockTree(tree_);
+  const QIcon openIcon = MacroIcons::Of(MacroIcons::Tree::FolderOpen);
+  const QIcon closedIcon = MacroIcons::Of(MacroIcons::Tree::FolderClosed);
   for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* folder = tree_->topLevelItem(i);
     const bool open = folder->isExpanded() && folder->childCount() > 0;
-    folder->setIcon(0, MacroIcons::Of(open ? MacroIcons::Tree::FolderOpen : MacroIcons::Tree::FolderClosed));
+    folder->setIcon(0, open ? openIcon : closedIcon);
   }
 }
 
@@ -322,6 +338,19 @@ bool CMacroDefinitions::Check(const tw::MacroEdit& edit) {
   const bool characters = edit.message == tw::kNameCharactersRefused || edit.message == tw::kCommandCharactersRefused;
   ShowError(characters ? tw::kInputErrorTitle : tw::kMacroErrorTitle, edit.message);
   return false;
+}
+
+void CMacroDefinitions::SetSaver(std::function<bool(const tw::MacroTable&)> save, std::string failure) {
+  save_ = std::move(save);
+  saveFailure_ = std::move(failure);
+}
+
+void CMacroDefinitions::accept() {
+  if (save_ && !save_(store_.Table())) {
+    ShowError(tw::kMacroErrorTitle, saveFailure_);
+    return;
+  }
+  QDialog::accept();
 }
 
 void CMacroDefinitions::ShowError(std::string_view title, std::string_view message) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ class CMacroDefinitions : public QDialog {
 
   // The edited table.
   const tw::MacroTable& Table() const { return store_.Table(); }
+
+  // What "OK" does with the table before the dialog closes. When it returns false the dialog
+  // shows `failure` and stays open with every edit kept, so nothing the user did is lost.
+  void SetSaver(std::function<bool(const tw::MacroTable&)> save, std::string failure);
+  void accept() override;
 
   // The tree item of a folder (any case) or of a macro key; null when there is none.
   QTreeWidgetItem* FolderItem(std::string_view folder) const;
@@ -100,4 +106,6 @@ class CMacroDefinitions : public QDialog {
   QToolButton* up_ = nullptr;
   QToolButton* down_ = nullptr;
   bool rebuilding_ = false;
+  std::function<bool(const tw::MacroTable&)> save_;
+  std::string saveFailure_;
 };

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,8 +23,10 @@ LogView::LogView(tw::LogDocument& document, QWidget* parent)
   setFont(font);
   for (int i = 0; i < tw::kLogColourCount; ++i) formats_[static_cast<std::size_t>(i)].setForeground(ColourOf(i));
 
-  const std::vector<tw::LogRun> existing = document_.RunsFrom(0);
-  AppendRuns(existing);
+  frameTimer_.setSingleShot(true);
+  connect(&frameTimer_, &QTimer::timeout, this, &LogView::ShowPendingRuns);
+
+  ShowPendingRuns();
   document_.SetListener(this);
 }
 
@@ -38,9 +41,33 @@ bool LogView::SaveRtf(const QString& file) const {
   return document_.SaveRtf(file.toStdString());
 }
 
-void LogView::LogAppended(std::span<const tw::LogRun> runs) { AppendRuns(runs); }
+void LogView::LogAppended(std::span<const tw::LogRun>) {
+  if (!isVisible()) {
+    ShowPendingRuns();
+  } else if (!frameTimer_.isActive()) {
+    const qreal rate = screen() != nullptr ? screen()->refreshRate() : 0.0;
+    frameTimer_.start(rate >= 1.0 ? static_cast<int>(1000.0 / rate) : kDefaultFrameMs);
+  }
+}
 
-void LogView::LogCleared() { clear(); }
+void LogView::LogCleared() {
+  frameTimer_.stop();
+  shownRuns_ = 0;
+  clear();
+}
+
+void LogView::ShowPendingRuns() {
+  frameTimer_.stop();
+  if (shownRuns_ >= document_.RunCount()) return;
+  const std::vector<tw::LogRun> runs = document_.RunsFrom(shownRuns_);
+  shownRuns_ = document_.RunCount();
+  AppendRuns(runs);
+}
+
+void LogView::showEvent(QShowEvent* event) {
+  QPlainTextEdit::showEvent(event);
+  ShowPendingRuns();
+}
 
 void LogView::AppendRuns(std::span<const tw::LogRun> runs) {
   if (runs.empty()) return;

@@ -308,7 +308,9 @@ void TerminalPanel::RunQuick(tw::QuickCommand command) {
 
 void TerminalPanel::OpenMacroDefinitions() {
   CMacroDefinitions dialog(logic_.Macros(), this);
-  if (dialog.exec() == QDialog::Accepted) logic_.AcceptMacros(dialog.Table());
+  dialog.SetSaver([this](const tw::MacroTable& table) { return logic_.AcceptMacros(table); },
+                  tw::MacroSaveFailureText(logic_.MacroFile()));
+  dialog.exec();
 }
 
 void TerminalPanel::ShowMacroMessage(std::string_view text) {

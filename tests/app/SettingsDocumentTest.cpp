@@ -72,7 +72,6 @@ TEST_F(SettingsDocumentTest, SaveWritesTheSectionsAndOpenReadsThemBack) {
   reg.text.clear();
   const auto opened = document.Open(path, true);
   ASSERT_TRUE(opened.ok()) << opened.message;
-  EXPECT_FALSE(opened.truncated);
   EXPECT_EQ(reg.number, 12);
   EXPECT_EQ(reg.reg, 0xAB);
   EXPECT_EQ(reg.text, "abc");
@@ -157,6 +156,21 @@ TEST_F(SettingsDocumentTest, SaveToUnusablePathsFailsAndLeavesNoTrace) {
   EXPECT_FALSE(AtomicFileWriter::Replace("", "x").ok);
 }
 
+// Save As onto a FIFO (or a device, or a link to one) must not turn it into a regular file.
+TEST_F(SettingsDocumentTest, SaveRefusesTargetsThatAreNotRegularFiles) {
+  const std::string fifo = PathOf("pipe.cfg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, PathOf("link.cfg"));
+  for (const std::string& path : {fifo, PathOf("link.cfg")}) {
+    const auto result = document.Save(path, true);
+    EXPECT_EQ(result.status, SettingsDocument::Status::kFileError) << path;
+    EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(PathOf("link.cfg")));
+  EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"link.cfg", "pipe.cfg"}));
+}
+
 TEST_F(SettingsDocumentTest, OpenRefusesWhatIsNotARegularFileWithoutBlocking) {
   const std::string fifo = PathOf("pipe.cfg");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -187,14 +201,21 @@ TEST_F(SettingsDocumentTest, EmptyAndBinaryFilesLoadWhatCanBeMatched) {
   EXPECT_EQ(reg.number, 12);
 }
 
-TEST_F(SettingsDocumentTest, HugeFileIsReadUpToTheLimit) {
+// A file over the limit is refused whole: no page is set from a part of it.
+TEST_F(SettingsDocumentTest, FileOverTheLimitIsRefusedAndNothingLoaded) {
   const std::string path = PathOf("huge.cfg");
   WriteFile(path, "[Register]\r\nNumber = 5\r\n\r\n");
-  ASSERT_EQ(truncate(path.c_str(), SettingsDocument::kMaxLoadBytes + 4096), 0);  // sparse
+  ASSERT_EQ(truncate(path.c_str(), SettingsDocument::kMaxLoadBytes + 1), 0);  // sparse
 
   const auto result = document.Open(path, true);
-  ASSERT_TRUE(result.ok()) << result.message;
-  EXPECT_TRUE(result.truncated);
+  EXPECT_EQ(result.status, SettingsDocument::Status::kFileError);
+  EXPECT_NE(result.message.find("too large"), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
+  EXPECT_EQ(reg.loads, 0);
+  EXPECT_EQ(reg.number, 12);
+
+  ASSERT_EQ(truncate(path.c_str(), SettingsDocument::kMaxLoadBytes), 0);
+  EXPECT_TRUE(document.Open(path, true).ok());
   EXPECT_EQ(reg.number, 5);
 }
 

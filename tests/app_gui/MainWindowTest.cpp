@@ -19,13 +19,17 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "CAboutDialog.h"
 #include "CCommSettings.h"
+#include "CDESTool.h"
 #include "CDialogTerminal.h"
 #include "CPCSCStatus.h"
 #include "CPropertySheetExt.h"
@@ -39,6 +43,7 @@
 #include "session/ConnectionMessages.h"
 #include "WindowSnapGroup.h"
 #include "GuiTestSupport.h"
+#include "session/SettingsDocument.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"
 #include "sim/PtySimulator.h"
@@ -175,12 +180,29 @@ class MainWindowTest : public QObject {
     for (int i = 0; i < sheet->count(); ++i) QCOMPARE(sheet->tabText(i), captions[i]);
     QCOMPARE(sheet->currentIndex(), 0);
 
-    // The Terminal sits left of the form, as high as the main window.
+    // The Terminal sits left of the form, as high as the main window, where the screen has
+    // room for it; every floating window starts fully on the screen.
     const QRect main = frame_->frameGeometry();
     const QRect terminal = app_->Terminal()->frameGeometry();
+    const QRect screen = frame_->screen()->availableGeometry();
     QCOMPARE(terminal.top(), main.top());
     QCOMPARE(terminal.height(), main.height());
-    QVERIFY(terminal.right() < main.left() + 10);
+    if (main.left() - terminal.width() >= screen.left()) QVERIFY(terminal.right() < main.left() + 10);
+    if (WindowSnapGroup::PlatformPlacesWindows()) {
+      const QList<QWidget*> windows = {app_->Terminal(), app_->EditRegister(), app_->DesTool(),
+                                       app_->View()->PcscStatus()};
+      for (QWidget* window : windows) {
+        // One wider or higher than the screen (the PC/SC State window is as wide as the main
+        // window) keeps its top left corner on it.
+        const QRect placed = window->frameGeometry();
+        const bool fits = placed.width() <= screen.width() && placed.height() <= screen.height();
+        QVERIFY2(fits ? screen.contains(placed) : screen.contains(placed.topLeft()), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 on %6x%7")
+                                                         .arg(window->windowTitle())
+                                                         .arg(placed.x()).arg(placed.y())
+                                                         .arg(placed.width()).arg(placed.height())
+                                                         .arg(screen.width()).arg(screen.height())));
+      }
+    }
   }
 
   void menusHoldEveryItemInOrder() {
@@ -385,7 +407,65 @@ class MainWindowTest : public QObject {
     frame_->Action(Command::kSetTimeout)->trigger();
     QVERIFY(*answered);
     QCOMPARE(app_->Connection().TimeoutMs(), 100u);  // Cancel changes nothing
+
+    // The largest value shows whole, from the slider and when the dialog opens with it, while
+    // typing still takes at most four digits.
+    QString typed;
+    QString shown;
+    answered = AnswerDialog<CSetTimeout>([&typed, &shown](CSetTimeout* dialog) {
+      auto* edit = dialog->findChild<QLineEdit*>("timeoutEdit");
+      edit->selectAll();
+      QTest::keyClicks(edit, "99999");
+      typed = edit->text();
+      dialog->findChild<QSlider*>("timeoutSlider")->setValue(10000);
+      shown = edit->text();
+      dialog->accept();
+    });
+    frame_->Action(Command::kSetTimeout)->trigger();
+    QVERIFY(*answered);
+    QCOMPARE(typed, QStringLiteral("9999"));
+    QCOMPARE(shown, QStringLiteral("10000"));
+    QCOMPARE(app_->Connection().TimeoutMs(), 10000u);
+    answered = AnswerDialog<CSetTimeout>([&shown](CSetTimeout* dialog) {
+      shown = dialog->findChild<QLineEdit*>("timeoutEdit")->text();
+      dialog->accept();
+    });
+    frame_->Action(Command::kSetTimeout)->trigger();
+    QVERIFY(*answered);
+    QCOMPARE(shown, QStringLiteral("10000"));
+    QCOMPARE(app_->Connection().TimeoutMs(), 10000u);
     app_->Connection().SetTimeoutMs(before);
+  }
+
+  // A settings file named on the command line waits for the first reader, saying so in the
+  // status bar, and is then loaded once.
+  void settingsFileOnTheCommandLineLoadsWithTheFirstReader() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("start.cfg"));
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    tw::TerminalLogic& terminal = app_->Terminal()->Logic();
+    terminal.SetHideRemarks(true);
+    QVERIFY(app_->Document()->SaveFile(path, frame_));
+    app_.reset();
+
+    Start({Reader("Plenivox 1.1", false, 9600, 1)}, {path});
+    QVERIFY(!app_->Terminal()->Logic().Options().hideRemarks);
+    QVERIFY(app_->Document()->FilePath().isEmpty());
+    QVERIFY2(frame_->statusBar()->currentMessage().contains(QStringLiteral("start.cfg")),
+             qPrintable(frame_->statusBar()->currentMessage()));
+    Press(Qt::Key_F5);
+    QVERIFY(QTest::qWaitFor([this, &path] { return app_->Document()->FilePath() == path; }));
+    QVERIFY(app_->Terminal()->Logic().Options().hideRemarks);
+    QVERIFY(frame_->statusBar()->currentMessage().isEmpty());
+
+    // Only once: a later reopen keeps what the user changed since.
+    app_->Terminal()->Logic().SetHideRemarks(false);
+    Press(Qt::Key_F5);
+    Press(Qt::Key_F5);
+    QCoreApplication::processEvents();
+    QVERIFY(!app_->Terminal()->Logic().Options().hideRemarks);
   }
 
   void settingsFileGoesThroughTheMenu() {
@@ -471,22 +551,69 @@ class MainWindowTest : public QObject {
     QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));
   }
 
-  void settingsFileWithoutAReaderSaysSo() {
+  // Save onto a FIFO must not replace it, and a settings file over the read limit is refused
+  // whole: both say so and change nothing.
+  void settingsFileProblemsAreShownAndChangeNothing() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    CViewPage* operations = app_->View()->Page(tw::PageId::kOperations);
+    app_->Settings().Detach(operations->SettingsOwner());
+    NoteSection note("StandardOperations");
+    note.note = "AB12";
+    QVERIFY(app_->Settings().Attach(note));
+
+    const QString fifo = folder.filePath(QStringLiteral("pipe.cfg"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = folder.filePath(QStringLiteral("huge.cfg"));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[StandardOperations]\r\nNote = CD34\r\n\r\n");
+    QVERIFY(file.resize(static_cast<qint64>(tw::SettingsDocument::kMaxLoadBytes) + 1));
+    file.close();
+
+    const struct {
+      bool save;
+      QString path;
+      QString message;
+    } cases[] = {{true, fifo, QStringLiteral("pipe.cfg")}, {false, huge, QStringLiteral("too large")}};
+    for (const auto& c : cases) {
+      QString text;
+      auto answered = AnswerDialog<QMessageBox>([&text](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+      });
+      const bool done = c.save ? app_->Document()->SaveFile(c.path, frame_) : app_->Document()->OpenFile(c.path, frame_);
+      QVERIFY(!done);
+      QVERIFY(*answered);
+      QVERIFY2(text.contains(c.message), qPrintable(text));
+    }
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    QCOMPARE(note.note, std::string("AB12"));
+    QVERIFY(app_->Document()->FilePath().isEmpty());
+
+    app_->Settings().Detach(note);
+    QVERIFY(app_->Settings().Attach(operations->SettingsOwner()));
+  }
+
+  void settingsFileWithoutAReaderWaitsForOne() {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("given.cfg"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Terminal]\r\nLoop = 1\r\n\r\n");
     file.close();
-    QString text;
-    auto answered = AnswerDialog<QMessageBox>([&text](QMessageBox* box) {
-      text = box->text();
-      box->accept();
-    });
-    // A file named on the command line is opened like File > Open.
+    auto answered = AnswerDialog<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    // A file named on the command line waits for the first reader instead of failing at once.
     Start({Reader("Plenivox 1.1", false, 9600, 1)}, {path});
-    QVERIFY(*answered);
-    QCOMPARE(text, QStringLiteral("No reader opened!"));
+    QCoreApplication::processEvents();
+    QVERIFY(!*answered);
+    QVERIFY(frame_->statusBar()->currentMessage().contains(QStringLiteral("given.cfg")));
+    QVERIFY(!app_->Terminal()->Logic().Options().loop);
+    Press(Qt::Key_F5);
+    QVERIFY(QTest::qWaitFor([this] { return app_->Terminal()->Logic().Options().loop; }));
+    QCOMPARE(app_->Document()->FilePath(), path);
   }
 
   void aboutBoxNamesTheLibraryVersion() {

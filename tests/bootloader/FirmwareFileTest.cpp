@@ -1,7 +1,9 @@
 // Firmware keys from passwords, and the tool that makes encrypted firmware files for tests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -74,22 +76,33 @@ TEST(MakeEfwTool, WritesFilesTheLibraryDeciphers) {
   expected.resize(2 * kChunk, 0xFF);
   EXPECT_EQ(sim::decryptFirmware(file, key), expected);
 
-  // Unpadded, the last four bytes are no whole block and stay as they are.
+  // An image of whole chunks needs no padding and keeps its length.
+  const auto whole = Plaintext(2 * kChunk, 10);
+  WriteBytes(image, whole);
   const std::string unpadded = TempPath("unpadded.efw");
   ASSERT_EQ(RunTool("--no-padding --password-file " + password + " " + image + " " + unpadded), 0);
   const auto raw = ReadBytes(unpadded);
-  ASSERT_EQ(raw.size(), kCheckBlock + plain.size());
-  EXPECT_TRUE(std::equal(plain.end() - 4, plain.end(), raw.end() - 4));
-  const auto deciphered = sim::decryptFirmware(raw, key);
-  ASSERT_TRUE(deciphered);
-  EXPECT_TRUE(std::equal(deciphered->begin(), deciphered->end(), plain.begin()));
+  ASSERT_EQ(raw.size(), kCheckBlock + whole.size());
+  EXPECT_EQ(sim::decryptFirmware(raw, key), whole);
 }
 
 TEST(MakeEfwTool, RefusesBadInput) {
   const std::string image = TempPath("image.bin");
   const std::string longPassword = TempPath("long.txt");
+  const std::string endlessPassword = TempPath("endless.txt");
+  const std::string password = TempPath("password.txt");
+  const std::string empty = TempPath("empty.bin");
+  const std::string folder = TempPath("folder");
+  const std::string fifo = TempPath("fifo");
   WriteBytes(image, Plaintext(64));
   WriteBytes(longPassword, std::vector<std::uint8_t>(17, 'a'));
+  WriteBytes(endlessPassword, std::vector<std::uint8_t>(100000, 'a'));
+  WriteBytes(password, {'p', 'w', '\n'});
+  WriteBytes(empty, {});
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string out = TempPath("out.efw");
   const struct {
     std::string arguments;
@@ -101,11 +114,57 @@ TEST(MakeEfwTool, RefusesBadInput) {
       {"--password-file " + longPassword + " " + image + " " + out, 2},
       {"--password-file " + longPassword + " " + TempPath("missing.bin") + " " + out, 1},
       {"--password-file " + TempPath("missing.txt") + " " + image + " " + out, 1},
+      {"--password-file " + endlessPassword + " " + image + " " + out, 2},
+      // Input that is not a regular file is refused at once instead of blocking or never ending.
+      {"--password-file " + password + " " + folder + " " + out, 1},
+      {"--password-file " + password + " " + fifo + " " + out, 1},
+      {"--password-file " + password + " /dev/zero " + out, 1},
+      {"--password-file " + fifo + " " + image + " " + out, 1},
+      {"--password-file /dev/zero " + image + " " + out, 1},
+      // Nothing an upload would refuse is written: no empty image, no partial last chunk.
+      {"--password-file " + password + " " + empty + " " + out, 1},
+      {"--no-padding --password-file " + password + " " + image + " " + out, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RunTool(c.arguments), c.exitCode) << c.arguments;
   }
-  EXPECT_TRUE(ReadBytes(out).empty());
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The output replaces only a regular file, and nothing is left behind in its folder.
+TEST(MakeEfwTool, ReplacesOnlyARegularOutputFile) {
+  const std::string folder = TempPath("out");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  const std::string image = folder + "/image.bin";
+  const std::string password = folder + "/password.txt";
+  WriteBytes(image, Plaintext(kChunk));
+  WriteBytes(password, {'p', 'w', '\n'});
+  const std::string victim = folder + "/victim";
+  WriteBytes(victim, {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(victim, folder + "/link");
+  std::filesystem::create_directory(folder + "/dir");
+
+  for (const char* target : {"fifo", "link", "dir"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(RunTool("--password-file " + password + " " + image + " " + folder + "/" + target), 1);
+  }
+  EXPECT_EQ(std::filesystem::status(folder + "/fifo").type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link"));
+  EXPECT_EQ(ReadBytes(victim), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+
+  const std::string regular = folder + "/firmware.efw";
+  WriteBytes(regular, {'o', 'l', 'd'});
+  ::chmod(regular.c_str(), 0640);
+  ASSERT_EQ(RunTool("--password-file " + password + " " + image + " " + regular), 0);
+  EXPECT_EQ(ReadBytes(regular).size(), kCheckBlock + kChunk);
+  EXPECT_EQ(std::filesystem::status(regular).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 7U);  // image, password, victim, fifo, link, dir, firmware.efw
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // tagwright-cli upload against the simulated bootloader, with the password from a file.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -51,25 +54,29 @@ struct PasswordFileCase {
   const char* content;
   bool keepEeprom;
   std::uint8_t marker;
+  mode_t mode = 0644;  // others may read it: a warning, the upload still runs
 };
 
 TEST_F(UploadCommandTest, UploadsTheFileWithThePasswordFromAFile) {
   const PasswordFileCase cases[] = {
       {"Tagwright-42\n", false, 0x07},
       {"Tagwright-42\r\nsecond line\n", true, 0x06},
-      {"Tagwright-42", false, 0x07},
+      {"Tagwright-42", false, 0x07, 0600},
   };
   const auto plain = Plaintext(2 * kChunk, 21);
   const auto file = FileOf(plain);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     startReader(file);
-    std::vector<std::string> args{efw(file), "--password-file", tempFile("password", c.content)};
+    const std::string passwordFile = tempFile("password", c.content);
+    ASSERT_EQ(::chmod(passwordFile.c_str(), c.mode), 0);
+    std::vector<std::string> args{efw(file), "--password-file", passwordFile};
     if (c.keepEeprom) args.push_back("--keep-eeprom");
     EXPECT_EQ(run(args), 0) << err_.str();
     EXPECT_EQ(out_.str(), "Upload complete!\n");
     EXPECT_NE(err_.str().find("Uploading 2 chunks"), std::string::npos) << err_.str();
     EXPECT_EQ(err_.str().find(kPassword), std::string::npos);
+    EXPECT_EQ(err_.str().find("can be read by other users") != std::string::npos, (c.mode & 044) != 0) << err_.str();
     EXPECT_EQ(model().uploadedImage(), FramesOf(plain, 2, c.marker));
     EXPECT_FALSE(model().inBootloader());
     closeAll();
@@ -77,7 +84,9 @@ TEST_F(UploadCommandTest, UploadsTheFileWithThePasswordFromAFile) {
 }
 
 struct FailureCase {
-  std::vector<std::string> args;  // "EFW" and "PASSWORD" stand for the test's files
+  // "EFW" and "PASSWORD" stand for the test's files, "TRUNCATED" for the firmware file without
+  // its last byte, "DIR" for a folder and "FIFO" for a named pipe nobody writes to.
+  std::vector<std::string> args;
   const char* password;
   bool inBootloader;
   int exitCode;
@@ -100,13 +109,34 @@ TEST_F(UploadCommandTest, FailuresGiveTheirMessageAndExitCode) {
       {{"EFW", "EFW"}, "", true, 2, "", "upload takes FILE", true},
       {{"EFW", "--password-file"}, "", true, 2, "", "--password-file needs a file", true},
       {{"EFW", "--bogus"}, "", true, 2, "", "upload takes FILE", true},
+      // Input that is not a regular firmware file or password file is refused at once.
+      {{"DIR", "--password-file", "PASSWORD"}, "Tagwright-42\n", true, 1, "", "is not a regular file"},
+      {{"FIFO", "--password-file", "PASSWORD"}, "Tagwright-42\n", true, 1, "", "is not a regular file"},
+      {{"/dev/zero", "--password-file", "PASSWORD"}, "Tagwright-42\n", true, 1, "", "is not a regular file"},
+      {{"EFW", "--password-file", "FIFO"}, "", true, 1, "", "is not a regular file"},
+      {{"EFW", "--password-file", "/dev/zero"}, "", true, 1, "", "is not a regular file"},
+      {{"EFW", "--password-file", "DIR"}, "", true, 1, "", "is not a regular file"},
+      // A password file without a line end is read only as far as a password can go.
+      {{"EFW", "--password-file", "PASSWORD"}, "Tagwright-42Tagwright-42Tagwright-42", true, 2, "",
+       "more than 16 characters"},
+      // An incomplete firmware file would leave the reader half-flashed: nothing is sent.
+      {{"TRUNCATED", "--password-file", "PASSWORD"}, "Tagwright-42\n", true, 1, "", "ends inside a chunk"},
   };
+  // Made afresh: a FIFO left by an earlier run must not be opened for writing.
+  const std::string folder = ::testing::TempDir() + "upload_cli_folder";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto file = FileOf(Plaintext(2 * kChunk));
   for (const auto& c : cases) {
     startReader(file, c.inBootloader);
     std::vector<std::string> args;
     for (const auto& word : c.args) {
       if (word == "EFW") args.push_back(efw(file));
+      else if (word == "TRUNCATED") args.push_back(efw({file.begin(), file.end() - 1}));
+      else if (word == "DIR") args.push_back(folder);
+      else if (word == "FIFO") args.push_back(fifo);
       else if (word == "PASSWORD") args.push_back(tempFile("password", c.password));
       else if (word.ends_with(".efw") || word.ends_with(".txt")) args.push_back(::testing::TempDir() + "no_such_" + word);
       else args.push_back(word);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,7 +143,17 @@ TEST_F(CliRegistersTest, RefusesWhatItCannotWrite) {
       {"registers frobnicate", "unknown registers action"},
       {"registers save", "needs a FILE"},
       {"registers load missing.cfg", "missing.cfg"},
+      // Past the settings read limit: reported as too large, not as a missing section.
+      {"registers load huge.cfg", "too large"},
+      {"registers load pipe.cfg", "not a regular file"},
   };
+  {
+    std::ofstream huge(File("huge.cfg"), std::ios::binary);
+    huge << "[Terminal]\r\nLoop = 0\r\n\r\n";
+    huge.seekp(9 * 1024 * 1024);
+    huge << "[Register]\r\nRegister_0_0 = 01\r\n\r\n";
+  }
+  ASSERT_EQ(::mkfifo(File("pipe.cfg").c_str(), 0600), 0);
   for (const auto& c : cases) {
     const CliRun run = Run(std::string("--simulate 'Zwyn 2.0' ") + c.arguments);
     EXPECT_EQ(run.exitCode, 2) << c.arguments << "\n" << run.err;
@@ -303,7 +314,7 @@ TEST_F(CliRegistersTest, SaveKeepsWhatItDoesNotOwn) {
   for (const char* name : {"folder.cfg", "fifo.cfg"}) {
     const CliRun refused = Run(std::string("--simulate 'Zwyn 2.0' registers save ") + name);
     EXPECT_EQ(refused.exitCode, 2) << name;
-    EXPECT_NE(refused.err.find(std::string("Cannot read \"") + name), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(std::string(name) + "\" is not a regular file"), std::string::npos) << refused.err;
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder_ / "folder.cfg"));
   EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "fifo.cfg"));

@@ -1,8 +1,10 @@
 // tagwright-cli send, macro and --log-rtf: Terminal lines against simulated readers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -267,6 +269,7 @@ TEST_F(CliTerminalTest, MacroResetInTheMiddleReopensAndGoesOn) {
 
 TEST_F(CliTerminalTest, MacroEdgeCases) {
   WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.mac").c_str(), 0600), 0);
   const struct {
     const char* arguments;
     int exitCode;
@@ -277,7 +280,13 @@ TEST_F(CliTerminalTest, MacroEdgeCases) {
       {"--simulate macro Tests:ResetFirst", 0, "", ""},
       {"--simulate macro Tests:Empty", 0, "", ""},
       {"--simulate macro Tests:Missing", 2, "", "No macro \"Tests:Missing\" in Tagwright.mac."},
-      {"--simulate macro Tests:Read --macro-file nothing.mac", 2, "", "No macro"},
+      // A macro file that cannot be used is named as such, not as a file without the macro.
+      {"--simulate macro Tests:Read --macro-file nothing.mac", 2, "", "Cannot open \"nothing.mac\""},
+      {"--simulate macro Tests:Read --macro-file .", 2, "", "\".\" is not a regular file"},
+      {"--simulate macro Tests:Read --macro-file pipe.mac", 2, "", "\"pipe.mac\" is not a regular file"},
+      {"--simulate macro Tests:Read --macro-file /dev/zero", 2, "", "\"/dev/zero\" is not a regular file"},
+      {"--simulate send version --macro-file pipe.mac", 2, "", "\"pipe.mac\" is not a regular file"},
+      {"--simulate send version --macro-file nothing.mac", 0, "Plenivox 1.1\n", ""},
       {"--simulate send '\"Tests:Missing\"' version", 2, "Plenivox 1.1\n", "No macro"},
       {"--simulate macro", 2, "", "macro needs a NAME"},
       {"--simulate macro Tests:Read --loop many", 2, "", "--loop takes"},
@@ -306,6 +315,29 @@ TEST_F(CliTerminalTest, EndlessMacroStopsOnInterruptAndSavesTheLog) {
   const std::string doc = ReadWholeFile(folder_ / "loop.rtf");
   EXPECT_EQ(doc.rfind("{\\rtf1", 0), 0u);
   EXPECT_NE(doc.find("(pass)"), std::string::npos);
+}
+
+// The simulator killed during an endless macro, in both framings: the run ends at once with
+// the device-gone message rather than timing out over and over.
+TEST_F(CliTerminalTest, EndlessMacroEndsWhenTheDeviceIsGone) {
+  WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  for (const char* framing : {"--protocol ascii --baud 9600", "--protocol binary --baud 115200"}) {
+    auto sim = std::make_unique<SimulatorProcess>(std::string("--family 'Zwyn 2.1' --stations 1 ") + framing,
+                                                  folder_.Path());
+    ASSERT_FALSE(sim->Port().empty());
+    BackgroundCli cli("--port " + sim->Port() + " " + framing + " --station 1 --timeout 100 macro Tests:Read --loop 0",
+                      folder_.Path());
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (cli.Out().find("end of pass\n") == std::string::npos && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(20ms);
+    }
+    sim.reset();
+    const CliRun run = cli.Wait(20s);
+    EXPECT_EQ(run.exitCode, 4) << framing << "\n" << run.err;
+    EXPECT_NE(run.err.find("The communication device is gone! Close the reader and open it again.\n"),
+              std::string::npos) << framing << "\n" << run.err;
+    EXPECT_EQ(run.err.find("No answer received"), std::string::npos) << framing << "\n" << run.err;
+  }
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--bogus identify", 2, "unknown option"},
       {"--port /dev/null frobnicate", 2, "unknown command"},
       {"--baud 9600 --simulate identify", 2, "--protocol"},
+      // Only the rates the open offers: anything else would run the line at 9600 regardless.
+      {"--baud 12345 --protocol ascii --simulate identify", 2, "--baud takes one of 9600"},
+      {"--baud 0 --protocol ascii --simulate identify", 2, "--baud takes one of"},
+      {"--baud 2147483648 --protocol ascii --simulate identify", 2, "--baud takes one of"},
+      {"--baud 99999999999999999999 --protocol ascii --simulate identify", 2, "--baud takes one of"},
+      {"list foo", 2, "list takes no arguments"},
       {"--port /dev/tagwright-missing identify", 4, "Can not open communication device!"},
       {"--port lpt1 identify", 4, "Can not open communication device!"},
       {"--simulate --timeout 100 send 'use tagit'", 3,
@@ -92,6 +98,8 @@ TEST(Cli, HelpDocumentsEveryCommand) {
 // The stand-alone simulator serves two readers on a bus; the CLI finds both and warns.
 TEST(SimulatorTool, ServesABusThatTheCliScans) {
   const std::string first = ::testing::TempDir() + "sim_first_line.txt";
+  // A file left by an earlier run would name that simulator's dead terminal.
+  ::unlink(first.c_str());
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

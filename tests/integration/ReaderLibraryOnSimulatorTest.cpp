@@ -333,6 +333,36 @@ TEST_F(SimReaderTest, ContinuousReadIsCollectedUntilStopped) {
   EXPECT_EQ(sendAscii("version"), "Plenivox 1.1");
 }
 
+// A reader reporting every millisecond never pauses: each collect read still hands over what
+// has come and returns, rather than reading on until the text limit or the timeout.
+TEST_F(SimReaderTest, CollectModeDoesNotHoldTheCallerWhileReportsFlow) {
+  startBus({Spec("Plenivox 1.1")});
+  openManual(9600, false);
+  SetTimeout(port_, 2000);
+  simulator_->reader(0).setContinuousInterval(std::chrono::milliseconds(1));
+  simulator_->reader(0).placeCard(sim::Card::classic({0x11, 0x22, 0x33, 0x44}, sim::Card::factoryKey()));
+  SendCommand(reader_, "continuous read", DataBuffer{});
+  SetReceiveMode(port_, kReceiveCollect);
+  std::size_t reports = 0;
+  Clock::duration longest{};
+  DataBuffer answer{};
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (reports < 100 && Clock::now() < deadline) {
+    const auto start = Clock::now();
+    const std::string text(TextOf(ReadAnswer(reader_, answer)));
+    longest = std::max(longest, Clock::now() - start);
+    for (std::size_t at = text.find("11223344"); at != std::string::npos; at = text.find("11223344", at + 1)) {
+      ++reports;
+    }
+  }
+  EXPECT_GE(reports, 100u);
+  // Reading on to the 510-character limit takes over 50 ms at this rate, to the timeout 2 s.
+  EXPECT_LT(longest, std::chrono::milliseconds(40));
+  SetReceiveMode(port_, kReceiveNormal);
+  ResyncReader(reader_);
+  EXPECT_EQ(sendAscii("version"), "Plenivox 1.1");
+}
+
 struct FaultCase {
   sim::Fault fault;
   bool binary;

@@ -1,7 +1,10 @@
 // tagwright-cli's PC/SC commands against the real pcscd.
 #include <sstream>
 
+#include "CliTerminal.h"
 #include "PcscCommands.h"
+#include "PcscTerminalLink.h"
+#include "terminal/LogDocument.h"
 #include "PcscFixture.h"
 
 namespace tw::test {
@@ -85,6 +88,38 @@ TEST_F(PcscdTest, CliReportsMissingAnswers) {
   EXPECT_EQ(run.err, "PC/SC Warning: No data returned!\n");
   run = Identify(kNeutralReaderName);
   EXPECT_EQ(run.exitCode, 3);
+}
+
+// The reader unplugged from its driver, or pcscd stopped, during an endless macro: the run ends
+// with exit 4 and says why, instead of failing line after line.
+TEST_F(PcscdTest, CliMacroEndsWhenTheDeviceIsGone) {
+  for (SimReader reader : {SimReader::Kro, SimReader::Neutral}) {
+    for (bool stopService : {false, true}) {
+      // A fresh pcscd for each case: one that saw its reader vanish may have dropped it.
+      if (pcscd_.Running()) pcscd_.Stop();
+      ASSERT_TRUE(pcscd_.Start()) << pcscd_.Error();
+      std::ostringstream out, err;
+      cli::CliSession session;
+      ASSERT_EQ(session.openPcsc(ReaderNameOf(reader), err), 0) << err.str();
+      cli::PcscTerminalLink link(session);
+      if (stopService) {
+        pcscd_.Stop();
+      } else {
+        ASSERT_TRUE(pcscd_.Set(reader, "reader=gone"));
+      }
+      LogDocument log;
+      cli::CliTerminal terminal(link, log, out, err);
+      terminal.RunMacro({"v", "rp:00"}, 0);
+      EXPECT_TRUE(terminal.Finished());
+      EXPECT_EQ(terminal.ExitCode(), 4);
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(err.str(), "The communication device is gone! Close the reader and open it again.\n")
+          << ReaderNameOf(reader) << (stopService ? " service stopped" : " reader gone");
+      if (!stopService) {
+        ASSERT_TRUE(pcscd_.Set(reader, "reader=present"));
+      }
+    }
+  }
 }
 
 TEST_F(PcscdTest, CliCannotOpenUnknownReader) {

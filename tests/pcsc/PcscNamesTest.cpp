@@ -47,6 +47,16 @@ TEST(PcscNames, FamilyCodeFromVersionText) {
   for (const auto& c : cases) EXPECT_EQ(PcscFamilyCode(c.version), c.family) << c.version;
 }
 
+// Reader or service gone ends loops; a missing card or a refused request does not.
+TEST(PcscNames, DeviceGoneResults) {
+  for (long gone : {0x80100017L, 0x80100009L, 0x8010002EL, 0x8010001DL, 0x8010001EL, 0x80100013L, 0x80100003L}) {
+    EXPECT_TRUE(IsPcscDeviceGone(gone)) << std::hex << gone;
+  }
+  for (long other : {0L, 0x80100014L, 0x80100069L, 0x8010000CL, 0x80100016L, 0x8010001FL, 0x80100008L}) {
+    EXPECT_FALSE(IsPcscDeviceGone(other)) << std::hex << other;
+  }
+}
+
 TEST(PcscNames, VersionTextNeedsEightBytesAndEndsAtZero) {
   const auto text = [](std::string bytes) {
     const std::vector<std::uint8_t> answer(bytes.begin(), bytes.end());

@@ -3,6 +3,9 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "PcscFixture.h"
 
@@ -72,13 +75,49 @@ TEST(PcscSimScript, StartsSwitchesTheCardAndStops) {
   EXPECT_TRUE(ListPcscReaders().empty());
 }
 
+// The folder holds the pid that stop signals and the files pcscd reads: a folder that someone
+// else could have prepared is refused by every command, and nothing planted in it is used.
 TEST(PcscSimScript, RefusesAFolderOthersCanWrite) {
   SimPcscd folder;
   ASSERT_TRUE(folder.Error().empty()) << folder.Error();
+  // A process that a planted pid file names.
+  const pid_t bystander = fork();
+  ASSERT_GE(bystander, 0);
+  if (bystander == 0) {
+    pause();
+    _exit(0);
+  }
+  std::ofstream(folder.Folder() + "/pcscd.pid") << bystander << "\n";
+
+  // In the user's own folder a pid that is no pcscd is left alone.
+  EXPECT_EQ(folder.Script({"stop"}).exitCode, 0);
+  EXPECT_EQ(kill(bystander, 0), 0);
+
   ASSERT_EQ(chmod(folder.Folder().c_str(), 0777), 0);
-  const ProgramResult conf = folder.Script({"conf"});
-  EXPECT_NE(conf.exitCode, 0);
-  EXPECT_TRUE(Contains(conf.output, "writable by others")) << conf.output;
+  const std::vector<std::vector<std::string>> commands{
+      {"conf"}, {"stop"}, {"insert"}, {"remove", "kro"}, {"set", "kro", "atr=3B00"}, {"status"}};
+  for (const auto& command : commands) {
+    const ProgramResult run = folder.Script(command);
+    EXPECT_NE(run.exitCode, 0) << command.front();
+    EXPECT_TRUE(Contains(run.output, "writable by others")) << command.front() << ": " << run.output;
+  }
+  ASSERT_EQ(chmod(folder.Folder().c_str(), 0700), 0);
+
+  // A symbolic link in place of the folder is refused too.
+  const std::string link = folder.Folder() + "-link";
+  ASSERT_EQ(symlink(folder.Folder().c_str(), link.c_str()), 0);
+  std::vector<std::string> environment = folder.Environment();
+  environment.front() = "TAGWRIGHT_PCSC_SIM_DIR=" + link;
+  for (const char* command : {"conf", "stop", "insert"}) {
+    const ProgramResult run = RunProgram({TW_PCSC_SIM_SCRIPT, command}, environment);
+    EXPECT_NE(run.exitCode, 0) << command;
+    EXPECT_TRUE(Contains(run.output, "not a folder of your own")) << command << ": " << run.output;
+  }
+  unlink(link.c_str());
+
+  EXPECT_EQ(kill(bystander, 0), 0);
+  kill(bystander, SIGKILL);
+  waitpid(bystander, nullptr, 0);
 }
 
 }  // namespace

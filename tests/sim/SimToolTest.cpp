@@ -6,18 +6,23 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "PtyClient.h"
+#include "sim/FirmwareFile.h"
 
 extern char** environ;
 
 namespace tw::sim::test {
 namespace {
 
-// Runs the tool with its stdout on a pipe.
+// Runs the tool with its stdout (and, when asked, its stderr) on a pipe.
 class SimTool {
  public:
-  explicit SimTool(std::vector<std::string> args) {
+  explicit SimTool(std::vector<std::string> args, bool withErrors = false) {
     args.insert(args.begin(), TAGWRIGHT_SIM_TOOL);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -27,6 +32,7 @@ class SimTool {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     if (posix_spawn(&pid_, TAGWRIGHT_SIM_TOOL, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -94,13 +100,86 @@ TEST(SimTool, HelpAndBadOptions) {
   EXPECT_EQ(help.firstLine(), "Usage: tagwright-sim [options]");
   EXPECT_EQ(help.finish(0), 0);
 
-  const std::vector<std::vector<std::string>> bad{
-      {"--protocol", "serial"}, {"--stations", "0"}, {"--stations", "1,x"}, {"--card", "123"}, {"--baud"}, {"--what"}};
-  for (const auto& args : bad) {
-    SimTool tool(args);
-    EXPECT_EQ(tool.firstLine(), "") << args.front();
-    EXPECT_EQ(tool.finish(0), 2) << args.front();
+  const std::string folder = ::testing::TempDir() + "sim_tool_bad_options";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string password = folder + "/password.txt";
+  std::ofstream(password) << "pw\n";
+  const std::string efw = folder + "/firmware.efw";
+  const auto file = *makeFirmwareFile(std::vector<std::uint8_t>(kFirmwareChunkSize, 0x11), "pw");
+  std::ofstream(efw, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+  const std::string truncated = folder + "/truncated.efw";
+  std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size() - 1));
+  const std::string wrongPassword = folder + "/wrong.txt";
+  std::ofstream(wrongPassword) << "other\n";
+  const std::string fifo = folder + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Private, so that no warning comes before the message.
+  ::chmod(password.c_str(), 0600);
+  ::chmod(wrongPassword.c_str(), 0600);
+
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  } bad[] = {
+      {{"--protocol", "serial"}, 2, "--protocol takes ascii or binary"},
+      {{"--stations", "0"}, 2, "--stations takes IDs from 1 to 254"},
+      {{"--stations", "1,x"}, 2, "--stations takes IDs from 1 to 254"},
+      {{"--card", "123"}, 2, "--card takes 8, 14 or 20 hex digits"},
+      {{"--baud"}, 2, "missing value after --baud"},
+      {{"--what"}, 2, "unknown option --what"},
+      {{"--frob", "1"}, 2, "unknown option --frob"},
+      {{"--firmware", efw}, 2, "--firmware and --password-file go together"},
+      {{"--password-file", password}, 2, "--firmware and --password-file go together"},
+      // A firmware file the bootloader would take must be one an upload takes.
+      {{"--firmware", folder, "--password-file", password}, 1, "is not a regular file"},
+      {{"--firmware", "/dev/zero", "--password-file", password}, 1, "is not a regular file"},
+      {{"--firmware", truncated, "--password-file", password}, 1, "whole 256-byte chunks"},
+      {{"--firmware", efw, "--password-file", fifo}, 1, "is not a regular file"},
+      {{"--firmware", efw, "--password-file", wrongPassword}, 1, "the password does not open"},
+  };
+  for (const auto& c : bad) {
+    SimTool tool(c.args, true);
+    const std::string line = tool.firstLine();
+    EXPECT_NE(line.find(c.message), std::string::npos) << c.args.front() << ": " << line;
+    EXPECT_EQ(tool.finish(0), c.exitCode) << c.args.front();
   }
+}
+
+// With --firmware and --password-file the bootloader takes that file, so a whole update can be
+// tried with the shipped tools.
+TEST(SimTool, BootloaderTakesTheFirmwareFileGiven) {
+  const std::string folder = ::testing::TempDir() + "sim_tool_firmware";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::vector<std::uint8_t> plain(2 * kFirmwareChunkSize);
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const auto file = *makeFirmwareFile(plain, "Tagwright-42");
+  const std::string efw = folder + "/firmware.efw";
+  std::ofstream(efw, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+  const std::string password = folder + "/password.txt";
+  std::ofstream(password) << "Tagwright-42\n";
+
+  SimTool tool({"--protocol", "binary", "--firmware", efw, "--password-file", password});
+  const auto path = tool.firstLine();
+  ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+  PtyClient client(path, 9600);
+  ASSERT_TRUE(client.isOpen());
+  client.write(binaryCommand(1, "%", {0x02, 0x5C, 0x3E, 0x91, 0xA7}));
+  EXPECT_EQ(client.readFrame(), bytesOf("BL"));
+
+  for (std::size_t chunk = 0; chunk < 2; ++chunk) {
+    const auto first = plain.begin() + static_cast<std::ptrdiff_t>(chunk * kFirmwareChunkSize);
+    std::vector<std::uint8_t> frame(first, first + 249);
+    if (chunk == 0) frame[0] = 0x06;
+    client.write(binaryCommand(1, "", frame));
+    EXPECT_EQ(client.readFrame(), bytesOf(chunk == 0 ? "W" : "R")) << chunk;
+  }
+  EXPECT_EQ(tool.finish(SIGTERM), 0);
 }
 
 }  // namespace

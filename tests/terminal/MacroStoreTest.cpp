@@ -46,6 +46,28 @@ TEST_F(MacroStoreTest, MacroWithoutFolderNeverReplacesOneInOther) {
   EXPECT_EQ(store.Folders(), Names{"Other"});
 }
 
+// Keys may spell one folder in different cases and then share a name: each key counts until
+// it is itself gone, whatever happens to the other.
+TEST_F(MacroStoreTest, SameNameUnderTwoSpellingsOfAFolder) {
+  MacroStore store(MacroTable{{"abc:x", {"1"}}, {"ABC:x", {"2"}}, {"abc:y", {}}});
+  EXPECT_EQ(store.Folders(), Names{"ABC"});
+  EXPECT_EQ(store.MacroKeys("Abc"), (Names{"ABC:x", "abc:x", "abc:y"}));
+  EXPECT_TRUE(store.DeleteMacro("abc:x").ok);
+  EXPECT_EQ(store.AddMacro("abc", "x").message, kMacroExists);
+  EXPECT_EQ(store.RenameMacro("abc:y", "x").message, kMacroExists);
+  EXPECT_TRUE(store.DeleteMacro("ABC:x").ok);
+  EXPECT_TRUE(store.RenameMacro("abc:y", "x").ok);
+  EXPECT_EQ(store.MacroKeys("abc"), Names{"abc:x"});
+  EXPECT_TRUE(store.MoveMacro("abc:x", "ABC").message.empty());
+  EXPECT_TRUE(store.AddFolder("Target").ok);
+  EXPECT_TRUE(store.MoveMacro("abc:x", "target").ok);
+  EXPECT_EQ(store.MacroKeys("TARGET"), Names{"Target:x"});
+  EXPECT_TRUE(store.MacroKeys("abc").empty());
+  EXPECT_TRUE(store.RenameFolder("target", "Moved").ok);
+  EXPECT_EQ(store.Table(), (MacroTable{{"Moved:x", {}}}));
+  EXPECT_EQ(store.Folders(), (Names{"ABC", "Moved"}));
+}
+
 TEST_F(MacroStoreTest, AddMacro) {
   ExpectRefused(store_.AddMacro("Tests", "Read"), kMacroExists);
   ExpectRefused(store_.AddMacro("Tests", ""), kMacroExists);

@@ -71,8 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"transmit", "", {0x00, 0xA4, 0x00, 0x00}}, {{std::string(kPcscNoCard) + "\n", kLogRed}}},
         PcscCase{"NoCardAtAll", "apdu:00A40000", TerminalLogic::kNoCardResult, {},
                  {"transmit", "", {0x00, 0xA4, 0x00, 0x00}}, {{std::string(kPcscNoCard) + "\n", kLogRed}}},
-        PcscCase{"OtherFailure", "apdu:00", 0x80100017L, {},
-                 {"transmit", "", {0x00}}, {{std::string(kPcscCannotSend) + "\n", kLogRed}}}),
+        PcscCase{"OtherFailure", "apdu:00", 0x80100016L, {},
+                 {"transmit", "", {0x00}}, {{std::string(kPcscCannotSend) + "\n", kLogRed}}},
+        // The reader or pcscd went away.
+        PcscCase{"ReaderGone", "apdu:00", 0x80100017L, {},
+                 {"transmit", "", {0x00}}, {{std::string(kDeviceGoneText) + "\n", kLogRed}}},
+        PcscCase{"ServiceGone", "v", 0x8010001DL, {},
+                 {"control", "v", {}}, {{std::string(kDeviceGoneText) + "\n", kLogRed}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalExchange, PcscTimingAndLoopGoOnAfterErrors) {

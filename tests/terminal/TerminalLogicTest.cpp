@@ -377,7 +377,7 @@ TEST_F(TerminalOnSimulator, LoopSendsEveryTickUntilStopped) {
   EXPECT_EQ(CountLogged(kUidText), 6u);
 }
 
-TEST_F(TerminalOnSimulator, ReaderGoneDuringALoopLogsTheTimeoutAndTheLoopGoesOn) {
+TEST_F(TerminalOnSimulator, SilentReaderTimesOutButAHungUpLineEndsTheLoop) {
   Open(Spec("Plenivox 1.1"));
   logic_.SetLoop(true);
   Send("select");
@@ -393,8 +393,16 @@ TEST_F(TerminalOnSimulator, ReaderGoneDuringALoopLogsTheTimeoutAndTheLoopGoesOn)
   Tick();
   Tick();
   EXPECT_FALSE(manager_.LineAlive());
-  EXPECT_EQ(CountLogged(kNoAnswerText), 3u);
-  EXPECT_EQ(logic_.SendCaption(), kStopCaption);
+  EXPECT_EQ(CountLogged(kNoAnswerText), 1u);
+  EXPECT_EQ(CountLogged(kDeviceGoneText), 1u) << "said once, not on every idle poll after";
+  EXPECT_EQ(RunsOf(log_).back(), (LoggedRun{std::string(kDeviceGoneText) + "\n", kLogRed}));
+  EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
+  EXPECT_FALSE(logic_.HasPending());
+
+  Send("select");  // a new loop on the dead line ends at its first send, saying so again
+  Tick();
+  EXPECT_EQ(CountLogged(kDeviceGoneText), 2u);
+  EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
 }
 
 // ---- macros -------------------------------------------------------------------------------
@@ -455,6 +463,22 @@ TEST_F(MacroOnSimulator, LoopRepeatsTheMacroUntilStop) {
   EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
   Tick();
   EXPECT_EQ(CountLogged(kUidText), 3u);
+}
+
+TEST_F(MacroOnSimulator, HungUpLineEndsALoopingMacro) {
+  Open(Spec("Plenivox 1.1"));
+  WithMacro({"select", "::sleep 0", "v"});
+  logic_.SetLoop(true);
+  Send("\"T:M\"");
+  Tick();
+  ASSERT_EQ(CountLogged(kUidText), 1u);
+
+  simulator_->stop();
+  for (int tick = 0; tick < 6; ++tick) Tick();
+  EXPECT_FALSE(logic_.MacroRunning());
+  EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
+  EXPECT_EQ(CountLogged(kDeviceGoneText), 1u);
+  EXPECT_EQ(CountLogged(kNoAnswerText), 0u);
 }
 
 TEST_F(MacroOnSimulator, ResetInTheMiddleReopensAndTheMacroGoesOn) {

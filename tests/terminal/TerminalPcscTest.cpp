@@ -78,5 +78,46 @@ TEST_F(TerminalOnPcsc, ReaderWithoutACardSaysSoAndTheLoopGoesOn) {
   EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
 }
 
+// The reader unplugged from the driver, or pcscd itself stopped, while a loop runs.
+struct GoneCase {
+  const char* name;
+  test::SimReader reader;
+  std::string line;
+  bool stopService;  // else the driver loses the reader
+};
+
+class DeviceGoneOnPcsc : public TerminalOnPcsc, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(DeviceGoneOnPcsc, EndsTheLoopSayingTheDeviceIsGone) {
+  const GoneCase& gone = GetParam();
+  ASSERT_TRUE(pcscd_.SetCard(gone.reader, true));
+  Open(gone.reader);
+  logic_.SetLoop(true);
+  Send(gone.line);
+  logic_.Tick();
+  ASSERT_EQ(RunsOf(log_).size(), 1u);
+  ASSERT_EQ(RunsOf(log_)[0].colour, kLogGrey) << RunsOf(log_)[0].text;
+
+  if (gone.stopService) {
+    pcscd_.Stop();
+  } else {
+    ASSERT_TRUE(pcscd_.Set(gone.reader, "reader=gone"));
+  }
+  for (int tick = 0; tick < 3; ++tick) logic_.Tick();
+  EXPECT_EQ(RunsOf(log_).back(), (LoggedRun{std::string(kDeviceGoneText) + "\n", kLogRed}));
+  EXPECT_EQ(RunsOf(log_).size(), 2u) << "the loop ends at once";
+  EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceGoneOnPcsc,
+    ::testing::Values(GoneCase{"KroReaderUnplugged", test::SimReader::Kro, "v", false},
+                      GoneCase{"NeutralReaderUnplugged", test::SimReader::Neutral, "v", false},
+                      GoneCase{"ApduReaderUnplugged", test::SimReader::Kro, "apdu:FFCA000000", false},
+                      GoneCase{"KroServiceStopped", test::SimReader::Kro, "v", true},
+                      GoneCase{"NeutralServiceStopped", test::SimReader::Neutral, "v", true},
+                      GoneCase{"ApduServiceStopped", test::SimReader::Neutral, "apdu:FFCA000000", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tw

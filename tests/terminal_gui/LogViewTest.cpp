@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 
@@ -75,11 +76,34 @@ TEST(LogViewTest, StaysAtTheEndAsTheLogGrows) {
   view.resize(300, 120);
   view.show();
   for (int i = 0; i < 300; ++i) log.AppendLog("line " + std::to_string(i), tw::kLogBlack);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.document()->blockCount() == 301; }));
   QCoreApplication::processEvents();
   QScrollBar* bar = view.verticalScrollBar();
   EXPECT_GT(bar->maximum(), 0);
   EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_EQ(view.textCursor().block().text(), QString()) << "the caret sits on the last line";
+}
+
+// On the screen, entries that come faster than the screen's frames are shown together at the
+// next frame: one layout and repaint per frame, none lost, in order; a clear drops what waits.
+TEST(LogViewTest, VisibleViewShowsTheEntriesOfAFrameTogether) {
+  tw::LogDocument log;
+  LogView view(log);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  log.AppendLog("first", tw::kLogBlack);
+  log.AppendLog("second", tw::kLogRed);
+  EXPECT_TRUE(view.toPlainText().isEmpty()) << "nothing is laid out before the frame";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.toPlainText().isEmpty(); }));
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("first\nsecond\n"));
+  EXPECT_EQ(ColourAt(view, 6), QColor(255, 0, 0));
+
+  log.AppendLog("dropped", tw::kLogBlack);
+  log.ClearLog();
+  log.AppendLog("after", tw::kLogBlue);
+  view.ShowPendingRuns();
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("after\n"));
+  EXPECT_EQ(view.toPlainText().toStdString(), log.PlainText());
 }
 
 TEST(LogViewTest, SaveAsRtfWritesTheDocument) {

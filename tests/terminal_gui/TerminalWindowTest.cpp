@@ -81,7 +81,12 @@ class TerminalWindowTest : public ::testing::Test {
   QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
   QCheckBox* Box(const char* name) const { return Find<QCheckBox>(name); }
   QComboBox* CommandLine() const { return Find<QComboBox>("commandLine"); }
-  QString LogText() const { return Find<LogView>("logView")->toPlainText(); }
+  // What the log view shows, with the entries that wait for the next frame.
+  QString LogText() const {
+    LogView* view = Find<LogView>("logView");
+    view->ShowPendingRuns();
+    return view->toPlainText();
+  }
   QString SendCaption() const { return Button("sendButton")->text(); }
 
   void Type(const QString& text) {
@@ -268,6 +273,35 @@ TEST_F(TerminalWindowTest, MacroButtonEditsTheMacrosAndOkSavesThem) {
   EXPECT_EQ(terminal_->Logic().Macros().size(), 1u);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray("[Tests:Read]\r\nv\r\n\r\n"));
+}
+
+// The macro file cannot be written (a folder stands where it belongs, which stops root as
+// well): OK says so and leaves the dialog open with the new macro; the Terminal keeps what
+// the file holds.
+TEST_F(TerminalWindowTest, FailedMacroSaveIsShownAndTheDialogKeepsItsState) {
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("Tagwright.mac")));
+  Start();
+  OpenReader();
+  gui_test::MessageBoxAnswers messages;
+  bool stillOpen = false;
+  bool macroKept = false;
+  auto seen = gui_test::AnswerDialog<CMacroDefinitions>([&](CMacroDefinitions* dialog) {
+    dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Read"));
+    QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("addMacroButton")), Qt::LeftButton);
+    dialog->accept();
+    stillOpen = dialog->isVisible();
+    macroKept = dialog->MacroItem("Other:Read") != nullptr && dialog->Table().contains("Other:Read");
+    dialog->reject();
+  });
+  QTest::mouseClick(Button("macroButton"), Qt::LeftButton);
+  ASSERT_TRUE(*seen);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(macroKept);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].icon, QMessageBox::Critical);
+  EXPECT_NE(messages.shown[0].text.find("could not be saved"), std::string::npos) << messages.shown[0].text;
+  EXPECT_TRUE(terminal_->Logic().Macros().empty());
+  EXPECT_LT(CommandLine()->findText(QStringLiteral("\"Other:Read\"")), 0);
 }
 
 TEST_F(TerminalWindowTest, SettingsFileSectionFollowsTheControls) {

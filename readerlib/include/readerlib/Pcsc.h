@@ -72,6 +72,11 @@ enum class PcscOpenResult {
 // "Can not open communication device!", "Can not open reader!", or empty for Connected.
 std::string_view PcscOpenMessage(PcscOpenResult result);
 
+// True for the results that say the reader or pcscd itself is no longer there (reader
+// unplugged, service stopped or restarted): the connection cannot recover, unlike a missing
+// card or a refused command, so loops must end and the user must open the reader again.
+bool IsPcscDeviceGone(long status);
+
 struct PcscCardStatus {
   long status = 0;
   // SCARD_ABSENT / PRESENT / SWALLOWED / POWERED / NEGOTIABLE / SPECIFIC bits; pcsc-lite's

@@ -17,8 +17,9 @@ class AtomicFileWriter {
   };
 
   // A symbolic link is kept and its target replaced. An existing file keeps its permission
-  // bits; a new one gets the process's default permissions. On failure the temporary file is
-  // removed again.
+  // bits; a new one gets the process's default permissions. A target that exists and is not a
+  // regular file (FIFO, device, folder) is refused and left alone. On failure the temporary
+  // file is removed again.
   static Result Replace(const std::string& path, std::string_view content);
 };
 

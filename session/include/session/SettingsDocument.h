@@ -18,13 +18,12 @@ class SettingsDocument {
 
   struct Result {
     Status status = Status::kOk;
-    std::string message;     // kNoReaderOpened, or the file error for the user
-    bool truncated = false;  // Open: only the first kMaxLoadBytes were read
+    std::string message;  // kNoReaderOpened, or the file error for the user
     bool ok() const { return status == Status::kOk; }
   };
 
-  // A settings file is a few kilobytes; a bigger file is read only this far, so that a wrong
-  // file chosen by mistake cannot exhaust the memory.
+  // A settings file is a few kilobytes; a bigger file is refused, so that a wrong file chosen
+  // by mistake cannot exhaust the memory.
   static constexpr std::size_t kMaxLoadBytes = 8u * 1024u * 1024u;
 
   explicit SettingsDocument(SettingsSections& sections) : sections_(sections) {}
@@ -32,8 +31,10 @@ class SettingsDocument {
   // Without an open reader nothing is written and an existing file is left as it is.
   Result Save(const std::string& path, bool readerOpen) const;
 
-  // Without an open reader nothing changes. Only regular files are read (a FIFO or a device
-  // would block or never end); any content is accepted and matched as far as it goes.
+  // Without an open reader nothing changes. Only regular files of at most kMaxLoadBytes are
+  // read (a FIFO or a device would block or never end); a larger file is refused whole, so
+  // that no page is set from a part of it. Any content is accepted and matched as far as it
+  // goes.
   Result Open(const std::string& path, bool readerOpen) const;
 
  private:

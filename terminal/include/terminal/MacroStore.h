@@ -5,10 +5,14 @@
 // regard to case; macro names within a folder with regard to it. A folder can exist without
 // macros (it is then not saved). Every operation checks its preconditions first and changes
 // nothing when one fails; the result then carries the fixed message to show.
+//
+// Every operation, loading included, looks folders and names up in an index instead of walking
+// the table, so that a file of tens of thousands of macros opens in time linear in its size.
 #pragma once
 
-#include <cstddef>
-#include <optional>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,12 +93,27 @@ class MacroStore {
   MacroEdit MoveCommandDown(std::string_view key, int row);
 
  private:
-  std::optional<std::size_t> FindFolder(std::string_view name) const;
+  // A folder and the macros in it. The views point into the keys of table_ (map nodes stay
+  // where they are), so a key is taken out of the index before it leaves the table.
+  struct Folder {
+    std::string spelling;  // as first seen, or as last renamed
+    std::set<std::string_view> keys;
+    std::multiset<std::string_view> names;  // keys may spell the folder in different cases
+  };
+
+  const Folder* FindFolder(std::string_view name) const;
+  Folder* FindFolder(std::string_view name);
+  // The folder of that name in any case; made with this spelling when there is none.
+  Folder& FolderNamed(std::string_view name);
   bool FolderHasMacro(std::string_view folder, std::string_view name) const;
   std::vector<std::string>* Find(std::string_view key);
+  // Adds a macro to the table and the index; false when the key is taken.
+  bool Insert(std::string key, std::vector<std::string> lines);
+  // Takes the macro out of the index and the table.
+  void Erase(MacroTable::iterator entry);
 
   MacroTable table_;
-  std::vector<std::string> folders_;
+  std::map<std::string, Folder, std::less<>> folders_;  // by the name in lower case
 };
 
 }  // namespace tw
