@@ -26,7 +26,7 @@ int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
     return kExitNoAnswer;
   }
   if (length == 0) {
-    err << kPcscNoDataReturned << '\n';
+    err << kPcscNoData << '\n';
     return kExitNoAnswer;
   }
   const std::string version = PcscVersionText(std::span(answer).first(length));
@@ -37,7 +37,7 @@ int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
   }
   const std::string id = connection.PcscReadDeviceId();
   if (id.empty()) {
-    err << kPcscNoDataReturned << '\n';
+    err << kPcscNoData << '\n';
     return kExitNoAnswer;
   }
   out << "Device ID: " << id << '\n';

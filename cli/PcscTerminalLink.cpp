@@ -68,13 +68,13 @@ LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
   }
   const std::span<const std::uint8_t> bytes = std::span(answer).first(length);
   if (bytes.empty()) {
-    log.AppendLog(kPcscNoDataReturned, kLogRed);
-    reply.problem = kPcscNoDataReturned;
+    log.AppendLog(kPcscNoData, kLogRed);
+    reply.problem = kPcscNoData;
   } else {
     log.AppendLog(bytes, kLogGrey);
     reply.shown = ToHex(bytes, " ");
   }
-  log.AppendLog(FormatResponseTime(elapsed), kLogBlue);
+  log.AppendLog(ResponseTimeText(elapsed), kLogBlue);
   return reply;
 }
 

@@ -12,8 +12,6 @@
 
 namespace tw::cli {
 
-inline constexpr std::string_view kPcscNoDataReturned = "PC/SC Warning: No data returned!";
-
 // The Terminal's message for a failed PC/SC exchange followed by the status code, e.g.
 // "PC/SC Error: Unable to send command! (80100069h)".
 std::string PcscFailureText(long status);

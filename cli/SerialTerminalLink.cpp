@@ -1,7 +1,5 @@
 #include "SerialTerminalLink.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <ostream>
 
 #include "ReaderTrace.h"
@@ -9,18 +7,6 @@
 #include "session/LogSink.h"
 
 namespace tw::cli {
-
-namespace {
-constexpr std::string_view kNoAnswer = "No answer received within timeout. Increase timeout.";
-}  // namespace
-
-std::string FormatResponseTime(double milliseconds) {
-  char text[64];
-  // A reader (or a pseudo-terminal) may answer before the time the line would need to carry
-  // the command has passed; no answer comes before its question.
-  std::snprintf(text, sizeof text, "(%0.2f ms)", std::max(0.0, milliseconds));
-  return text;
-}
 
 SerialTerminalLink::SerialTerminalLink(CliSession& session, bool traceToErr, std::ostream& err)
     : session_(session), traceToErr_(traceToErr), err_(err) {
@@ -68,12 +54,12 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
     log.AppendLog(kAnswerTooLong, kLogRed);
     reply.problem = kAnswerTooLong;
   } else if (!reply.shown || time == 0.0) {
-    log.AppendLog(kNoAnswer, kLogRed);
+    log.AppendLog(kNoAnswerText, kLogRed);
   } else {
-    log.AppendLog(FormatResponseTime(time), kLogBlue);
+    log.AppendLog(ResponseTimeText(time), kLogBlue);
   }
   TakeTrace(log);
-  if (!reply.shown && reply.problem.empty()) reply.problem = kNoAnswer;
+  if (!reply.shown && reply.problem.empty()) reply.problem = kNoAnswerText;
   return reply;
 }
 

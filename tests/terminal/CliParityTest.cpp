@@ -102,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParityCase{"Ascii", Reader(false, false),
                    {"(version)v", "read register:0A", "rp:0A", "::frobnicate", "rp:0A (again)"}},
         ParityCase{"Binary", Reader(true, false), {"(version)v", "read register:0A", "rp:12 3", "::frobnicate"}},
-        // Opened manually, a reader with a status byte stays of an unknown family: raw codes only.
-        ParityCase{"BinaryWithStatus", Reader(true, true), {"v", "rp:0A", "wp:0A"}}),
+        ParityCase{"BinaryWithStatus", Reader(true, true), {"v", "read register:0A", "rp:0A", "wp:0A"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
