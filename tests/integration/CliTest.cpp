@@ -29,8 +29,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 CliRun RunCli(const std::string& arguments) {
-  const std::string out = ::testing::TempDir() + "cli_out.txt";
-  const std::string err = ::testing::TempDir() + "cli_err.txt";
+  // Named for this process: other test processes (and other checkouts) share the folder.
+  const std::string prefix = ::testing::TempDir() + "cli_" + std::to_string(::getpid());
+  const std::string out = prefix + "_out.txt";
+  const std::string err = prefix + "_err.txt";
   const std::string command = std::string(TAGWRIGHT_CLI) + " " + arguments + " >" + out + " 2>" + err;
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
@@ -97,7 +99,7 @@ TEST(Cli, HelpDocumentsEveryCommand) {
 
 // The stand-alone simulator serves two readers on a bus; the CLI finds both and warns.
 TEST(SimulatorTool, ServesABusThatTheCliScans) {
-  const std::string first = ::testing::TempDir() + "sim_first_line.txt";
+  const std::string first = ::testing::TempDir() + "sim_first_line_" + std::to_string(::getpid()) + ".txt";
   // A file left by an earlier run would name that simulator's dead terminal.
   ::unlink(first.c_str());
   const pid_t pid = ::fork();
