@@ -25,6 +25,13 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
   Reader* reader = session_.reader();
   const bool binary = CountedData();
   LinkReply reply;
+  // A name of the command table that this family does not spell is not sent: the library would
+  // send its data alone, which the reader takes for a command (78h in binary framing is "x").
+  if (LookupCommand(line.command) != 0 && !IsCommandSupported(reader, line.command)) {
+    log.AppendLog(kNoAnswerText, kLogRed);
+    reply.problem = kNoAnswerText;
+    return reply;
+  }
   // Data that fits the buffer may still not fit one frame with its command code.
   if (IsCommandTooLong(reader, line.command, line.Data())) {
     log.AppendLog(kDataTooLong, kLogRed);

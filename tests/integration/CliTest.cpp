@@ -78,6 +78,9 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--port lpt1 identify", 4, "Can not open communication device!"},
       {"--simulate --timeout 100 send 'use tagit'", 3,
        "No answer received within timeout. Increase timeout."},
+      // With data as well: the data alone would reach the reader as a command.
+      {"--simulate 'ISO 0.9v' --timeout 100 send 'highspeed select:02'", 3,
+       "No answer received within timeout. Increase timeout."},
       {binaryTooLong.c_str(), 2, "The data does not fit into one command."},
       {isoTooLong.c_str(), 2, "The data does not fit into one command."},
   };

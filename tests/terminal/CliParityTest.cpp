@@ -88,9 +88,9 @@ TEST_P(CliParity, SameLinesSameLog) {
   EXPECT_EQ(CliLog(), terminal);
 }
 
-sim::ReaderSpec Reader(bool binary, bool statusPrefix) {
+sim::ReaderSpec Reader(std::string version, bool binary, bool statusPrefix) {
   sim::ReaderSpec reader;
-  reader.version = "Zwyn 2.1";
+  reader.version = std::move(version);
   reader.binary = binary;
   reader.statusPrefix = statusPrefix;
   return reader;
@@ -99,10 +99,10 @@ sim::ReaderSpec Reader(bool binary, bool statusPrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, CliParity,
     ::testing::Values(
-        ParityCase{"Ascii", Reader(false, false),
+        ParityCase{"Ascii", Reader("Zwyn 2.1", false, false),
                    {"(version)v", "read register:0A", "rp:0A", "::frobnicate", "rp:0A (again)"}},
-        ParityCase{"Binary", Reader(true, false), {"(version)v", "read register:0A", "rp:12 3", "::frobnicate"}},
-        ParityCase{"BinaryWithStatus", Reader(true, true), {"v", "read register:0A", "rp:0A", "wp:0A"}}),
+        ParityCase{"Binary", Reader("Zwyn 2.1", true, false), {"(version)v", "read register:0A", "rp:12 3", "::frobnicate"}},
+        ParityCase{"BinaryWithStatus", Reader("Zwyn 2.1", true, true), {"v", "read register:0A", "rp:0A", "wp:0A"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
