@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "CMacroDefinitions.h"
-#include "ConnectionManager.h"
+#include "session/ConnectionManager.h"
 #include "LogView.h"
-#include "ManualOpenChoice.h"
+#include "session/ManualOpenChoice.h"
 #include "TerminalLogic.h"
 #include "readerlib/ReaderApi.h"
 #include "sim/Card.h"

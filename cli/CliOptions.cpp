@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ManualOpenChoice.h"
+#include "session/ManualOpenChoice.h"
 
 namespace tw::cli {
 

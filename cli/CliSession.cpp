@@ -1,38 +1,42 @@
 #include "CliSession.h"
 
-#include <chrono>
 #include <ostream>
-#include <thread>
 
-#include "FamilyCode.h"
+#include "session/ConnectionMessages.h"
+#include "session/ManualOpenChoice.h"
 #include "sim/PtySimulator.h"
 
 namespace tw::cli {
 
-namespace {
-// A reader needs this long after a reset before it listens again.
-constexpr std::chrono::milliseconds kResetWait{350};
-}  // namespace
+int ConsoleObserver::TakeExitCode() {
+  const int code = exitCode_;
+  exitCode_ = kExitOk;
+  return code;
+}
 
-CliSession::CliSession() = default;
-CliSession::~CliSession() { close(); }
+void ConsoleObserver::ShowError(std::string_view text) {
+  if (err_ != nullptr) *err_ << text << '\n';
+  exitCode_ = text == kCannotInitializeReader ? kExitCannotInitialise : kExitCannotOpen;
+}
 
-std::uint8_t ChooseStation(ReaderPort* port, std::ostream& err) {
-  if (!IsBinaryProtocol(port)) return kBroadcastStation;
-  const auto ids = ScanStationIds(port);
-  if (ids.empty()) return kBroadcastStation;
-  if (ids.size() > 1) {
-    err << "Several readers answered on this line (station IDs";
-    for (const auto id : ids) err << ' ' << static_cast<int>(id);
-    err << "); using " << static_cast<int>(ids.front()) << ". Choose one with --station.\n";
+std::uint8_t ConsoleObserver::ChooseStationId(std::span<const std::uint8_t> ids) {
+  if (err_ != nullptr) {
+    *err_ << "Several readers answered on this line (station IDs";
+    for (const auto id : ids) *err_ << ' ' << static_cast<int>(id);
+    *err_ << "); using " << static_cast<int>(ids.front()) << ". Choose one with --station.\n";
   }
   return ids.front();
 }
 
+CliSession::CliSession() : manager_(&observer_) {}
+
+CliSession::~CliSession() { close(); }
+
 int CliSession::open(const CliOptions& options, std::ostream& err) {
   options_ = options;
-  if (options.timeoutMs) SetTimeout(nullptr, *options.timeoutMs);
+  if (options.timeoutMs) manager_.SetTimeoutMs(*options.timeoutMs);
 
+  std::string devicePath;
   if (options.simulateFamily) {
     sim::ReaderSpec spec;
     spec.version = *options.simulateFamily;
@@ -45,81 +49,72 @@ int CliSession::open(const CliOptions& options, std::ostream& err) {
       err << "Can not start the reader simulator.\n";
       return kExitCannotOpen;
     }
-    devicePath_ = simulator_->slavePath();
+    devicePath = simulator_->slavePath();
   } else if (options.port) {
-    devicePath_ = *options.port;
+    devicePath = *options.port;
   } else {
     err << "Name a device with --port PATH, or use --simulate.\n";
     return kExitUsage;
   }
-  return connect(options.baudRate.has_value(), options.station, err);
+  manager_.SetDevice(devicePath, kDeviceSerial);
+  manager_.SetStationId(options.station);
+
+  observer_.SetErrorStream(&err);
+  if (options.baudRate) {
+    manager_.OpenManually(*options.baudRate,
+                          *options.binaryProtocol ? ManualOpenChoice::kBinary : ManualOpenChoice::kAscii);
+  } else if (options.fast) {
+    manager_.OpenOrCloseFast();
+  } else {
+    manager_.OpenOrClose();
+  }
+  return opened(err);
 }
 
-int CliSession::connect(bool manual, std::optional<std::uint8_t> station, std::ostream& err) {
-  if (manual) {
-    PortSettings settings;
-    settings.baudRate = *options_.baudRate;
-    settings.binaryProtocol = *options_.binaryProtocol ? 1 : 0;
-    port_ = OpenReaderPort(devicePath_, 0, settings);
-  } else {
-    port_ = OpenReaderPort(devicePath_, options_.fast ? kScanUserPortProbe : kScanStationQuery, {});
+int CliSession::openPcsc(std::string_view readerName, std::ostream& err) {
+  std::string name(readerName);
+  if (name.empty()) {
+    const std::vector<std::string> readers = ListPcscReaders();
+    if (!readers.empty()) name = readers.front();
   }
-  if (!port_) {
-    err << "Can not open communication device!\n";
-    return kExitCannotOpen;
-  }
+  manager_.SetDevice(name, DeviceTypeOf(name) == kDeviceSerial ? kDeviceOtherPcsc : DeviceTypeOf(name));
+  observer_.SetErrorStream(&err);
+  manager_.OpenOrClose();
+  return opened(err);
+}
 
-  std::uint8_t chosen = kBroadcastStation;
-  if (station) {
-    // The scan's broadcast probe may have left other readers' answers on the line.
-    FlushPort(port_);
-    chosen = *station;
-  } else {
-    chosen = ChooseStation(port_, err);
+int CliSession::opened(std::ostream& err) {
+  observer_.SetErrorStream(nullptr);
+  const int failure = observer_.TakeExitCode();
+  if (!manager_.IsOpen()) {
+    if (failure == kExitOk) err << kCannotOpenDevice << '\n';
+    return failure == kExitOk ? kExitCannotOpen : failure;
   }
-  reader_ = IdentifyReader(port_, chosen, 0);
-  // An Unknown reader made up from a line where nothing answered is no reader to work with.
-  if (!reader_ || !ReaderAnswered(reader_)) {
-    err << "Can not initialize reader!\n";
-    ReleaseReader(reader_);
-    reader_ = nullptr;
-    ClosePort(port_);
-    port_ = nullptr;
+  if (manager_.DeviceType() == kDeviceSerial && !ReaderAnswered(manager_.SerialReader())) {
+    // The window opens such a reader as Unknown for the user to try from the Terminal; an
+    // Unknown reader made up from a line where nothing answered is no reader to work with here.
+    err << kCannotInitializeReader << '\n';
+    manager_.Release();
     return kExitCannotInitialise;
   }
-  ResyncReader(reader_);
-  // The trace feeds the session's log; it reaches stderr only with --trace.
-  SetDebugTrace(reader_, 1);
+  if (manager_.DeviceType() == kDeviceSerial) {
+    // Commands other than the Terminal's wait for whole answers; the Terminal switches to
+    // collecting itself. The trace feeds the session's log; it reaches stderr only with --trace.
+    manager_.SetReceiveMode(kReceiveNormal);
+    SetDebugTrace(manager_.SerialReader(), 1);
+  }
   return kExitOk;
 }
 
 int CliSession::resetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err) {
-  closeReader(true);
-  if (devicePath_.empty()) {
-    err << "Can not open communication device!\n";
-    return kExitCannotOpen;
-  }
-  return connect(false, station ? station : options_.station, err);
-}
-
-void CliSession::closeReader(bool reset) {
-  if (reset && reader_) {
-    // A firmware the program does not know may not spell "reset"; "x" is its raw code.
-    if (FamilyCodeFromVersion(GetFirmwareVersion(reader_)) != kFamilyUnknown) {
-      ResetReader(reader_);
-    } else {
-      SendCommand(reader_, "x", TextData(""));
-    }
-    std::this_thread::sleep_for(kResetWait);
-  }
-  ReleaseReader(reader_);
-  reader_ = nullptr;
-  ClosePort(port_);
-  port_ = nullptr;
+  if (station) manager_.SetStationId(station);
+  observer_.SetErrorStream(&err);
+  manager_.ResetAndReconnect();
+  return opened(err);
 }
 
 void CliSession::close() {
-  closeReader(false);
+  manager_.Release();
   simulator_.reset();
 }
 

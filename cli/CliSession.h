@@ -1,5 +1,7 @@
-// An open serial reader for one CLI run: a real device or the built-in simulator on a
-// pseudo-terminal, opened, addressed and identified the way the desktop program does it.
+// The reader of one CLI run, opened through the same connection manager as the window: a real
+// serial device, the built-in simulator on a pseudo-terminal, or a PC/SC reader. A console
+// observer stands in for the window: it writes the manager's messages to stderr and answers
+// the station choice as --station says (else the first reader, with a note).
 #pragma once
 
 #include <cstdint>
@@ -7,15 +9,35 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CliOptions.h"
 #include "readerlib/ReaderApi.h"
+#include "session/ConnectionManager.h"
+#include "session/ConnectionObserver.h"
 
 namespace tw::sim {
 class PtySimulator;
 }
 
 namespace tw::cli {
+
+// The window's side of the connection manager, on a console.
+class ConsoleObserver final : public ConnectionObserver {
+ public:
+  // Where messages go until the next call; null: nowhere.
+  void SetErrorStream(std::ostream* err) { err_ = err; }
+  // The exit code of the last message shown (kExitOk when none was), and forgets it.
+  int TakeExitCode();
+
+  void ShowError(std::string_view text) override;
+  // Several readers answered the station scan and no --station named one: the first is taken.
+  std::uint8_t ChooseStationId(std::span<const std::uint8_t> ids) override;
+
+ private:
+  std::ostream* err_ = nullptr;
+  int exitCode_ = kExitOk;
+};
 
 class CliSession {
  public:
@@ -24,8 +46,11 @@ class CliSession {
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;
 
-  // Opens and identifies; on failure reports on `err` and returns the exit code (else kExitOk).
+  // Opens and identifies a serial reader; on failure reports on `err` and returns the exit
+  // code (else kExitOk).
   int open(const CliOptions& options, std::ostream& err);
+  // Connects to the PC/SC reader `readerName` (empty: the first one pcscd lists).
+  int openPcsc(std::string_view readerName, std::ostream& err);
   // Releases the reader and the line without resetting the reader; ends the simulator.
   void close();
 
@@ -36,26 +61,21 @@ class CliSession {
   // session is closed and the exit code returned.
   int resetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err);
 
-  ReaderPort* port() const { return port_; }
-  Reader* reader() const { return reader_; }
-  const std::string& devicePath() const { return devicePath_; }
-  bool isOpen() const { return reader_ != nullptr; }
+  ConnectionManager& connection() { return manager_; }
+  ReaderPort* port() const { return manager_.SerialPort(); }
+  Reader* reader() const { return manager_.SerialReader(); }
+  bool isOpen() const { return manager_.IsOpen(); }
   // The --station the session was opened with.
   std::optional<std::uint8_t> requestedStation() const { return options_.station; }
 
  private:
-  int connect(bool manual, std::optional<std::uint8_t> station, std::ostream& err);
-  void closeReader(bool reset);
+  // After an open: how the CLI works the reader, or the exit code of a failed open.
+  int opened(std::ostream& err);
 
   CliOptions options_;
   std::unique_ptr<sim::PtySimulator> simulator_;
-  std::string devicePath_;
-  ReaderPort* port_ = nullptr;
-  Reader* reader_ = nullptr;
+  ConsoleObserver observer_;
+  ConnectionManager manager_;
 };
-
-// Chooses the station ID as the desktop program does: ASCII framing uses broadcast; binary
-// framing scans and takes the only answer, or the first of several (with a note on `err`).
-std::uint8_t ChooseStation(ReaderPort* port, std::ostream& err);
 
 }  // namespace tw::cli

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "CliOptions.h"
-#include "FamilyCode.h"
+#include "session/FamilyCode.h"
 #include "PcscTerminalLink.h"
 #include "TerminalCommands.h"
 #include "readerlib/DataBuffer.h"
@@ -16,10 +16,8 @@
 
 namespace tw::cli {
 
-int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err) {
-  PcscTerminalLink link;
-  if (const int opened = link.Open(readerName, err); opened != kExitOk) return opened;
-  PcscConnection& connection = link.Connection();
+int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
+  PcscConnection& connection = *session.connection().Pcsc();
 
   std::array<std::uint8_t, kControlAnswerSize> answer{};
   std::size_t length = 0;
@@ -29,7 +27,7 @@ int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream
     return kExitNoAnswer;
   }
   if (length == 0) {
-    err << kPcscNoDataReturned << '\n';
+    err << kPcscNoData << '\n';
     return kExitNoAnswer;
   }
   const std::string version = PcscVersionText(std::span(answer).first(length));
@@ -40,11 +38,17 @@ int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream
   }
   const std::string id = connection.PcscReadDeviceId();
   if (id.empty()) {
-    err << kPcscNoDataReturned << '\n';
+    err << kPcscNoData << '\n';
     return kExitNoAnswer;
   }
   out << "Device ID: " << id << '\n';
   return kExitOk;
+}
+
+int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err) {
+  CliSession session;
+  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  return RunPcscIdentify(session, out, err);
 }
 
 int RunPcscSend(std::string_view readerName, const std::vector<std::string>& lines,
@@ -57,8 +61,9 @@ int RunPcscSend(std::string_view readerName, const std::vector<std::string>& lin
 
 int RunPcscTerminal(std::string_view readerName, const TerminalRequest& request,
                     LogDocument& log, std::ostream& out, std::ostream& err) {
-  PcscTerminalLink link;
-  if (const int opened = link.Open(readerName, err); opened != kExitOk) return opened;
+  CliSession session;
+  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  PcscTerminalLink link(session);
   return RunTerminal(link, request, log, out, err);
 }
 

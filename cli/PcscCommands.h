@@ -10,12 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "CliSession.h"
 #include "TerminalCommands.h"
 
 namespace tw::cli {
 
-// Prints "Reader: <version>" and "Device ID: <ten hex digits>" ("N/A" for a firmware without
-// identity registers).
+// On a session open with a PC/SC reader: prints "Reader: <version>" and "Device ID: <ten hex
+// digits>" ("N/A" for a firmware without identity registers).
+int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err);
+// The same on the reader `readerName` (empty: the first one pcscd lists), opened first.
 int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err);
 
 // Each line is a Terminal line: "APDU:hex" (any case; sent to the card) or "command" /

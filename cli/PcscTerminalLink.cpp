@@ -3,13 +3,14 @@
 #include <winscard.h>
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <vector>
 
 #include "CliOptions.h"
+#include "TerminalLogic.h"
+#include "readerlib/AsciiCase.h"
 #include "session/LogSink.h"
 
 namespace tw::cli {
@@ -18,21 +19,8 @@ namespace {
 // The Terminal's answer buffer for PC/SC exchanges.
 constexpr std::size_t kAnswerSize = 65535;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string_view ErrorText(long status) {
-  if (status == SCARD_F_UNKNOWN_ERROR) return "PC/SC Error: Unknown command!";
-  if (status == SCARD_W_REMOVED_CARD) return "PC/SC Error: No card on reader!";
-  return "PC/SC Error: Unable to send command!";
-}
+// The Terminal's own messages, so that a result means the same in the window and here.
+std::string_view ErrorText(long status) { return PcscFailureMessage(status); }
 
 std::string StatusCode(long status) {
   char text[16];
@@ -46,29 +34,14 @@ std::string PcscFailureText(long status) {
   return std::string(ErrorText(status)) + " (" + StatusCode(status) + ")";
 }
 
-int PcscTerminalLink::Open(std::string_view readerName, std::ostream& err) {
-  readerName_ = std::string(readerName);
-  if (readerName_.empty()) {
-    const std::vector<std::string> readers = ListPcscReaders();
-    if (!readers.empty()) readerName_ = readers.front();
-  }
-  return Connect(err);
-}
-
-int PcscTerminalLink::Connect(std::ostream& err) {
-  const PcscOpenResult result = connection_.PcscConnect(readerName_);
-  if (result == PcscOpenResult::Connected) return kExitOk;
-  err << PcscOpenMessage(result) << '\n';
-  return kExitCannotOpen;
-}
-
 LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::uint8_t> answer(kAnswerSize);
   std::size_t length = 0;
-  const long status = EqualsNoCase(line.command, "APDU")
-                          ? connection_.PcscTransmit(line.dataBytes, answer, length)
-                          : connection_.PcscControl(line.command, line.dataBytes, answer, length);
+  ConnectionManager& connection = session_.connection();
+  const long status = EqualsIgnoreCase(line.command, "APDU")
+                          ? connection.PcscTransmit(line.dataBytes, answer, length)
+                          : connection.PcscControl(line.command, line.dataBytes, answer, length);
   const double elapsed =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
@@ -85,28 +58,18 @@ LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
   }
   const std::span<const std::uint8_t> bytes = std::span(answer).first(length);
   if (bytes.empty()) {
-    log.AppendLog(kPcscNoDataReturned, kLogRed);
-    reply.problem = kPcscNoDataReturned;
+    log.AppendLog(kPcscNoData, kLogRed);
+    reply.problem = kPcscNoData;
   } else {
     log.AppendLog(bytes, kLogGrey);
     reply.shown = ToHex(bytes, " ");
   }
-  log.AppendLog(FormatResponseTime(elapsed), kLogBlue);
+  log.AppendLog(ResponseTimeText(elapsed), kLogBlue);
   return reply;
 }
 
 int PcscTerminalLink::ResetAndReconnect(std::ostream& err) {
-  std::array<std::uint8_t, kControlAnswerSize> answer{};
-  std::size_t length = 0;
-  if (connection_.Kind() == kDeviceOtherPcsc) {
-    connection_.PcscControlValue(kReaderModeFunction, 0);
-    connection_.PcscControl("x", {}, answer, length);
-    connection_.PcscControlValue(kReaderModeFunction, 1);
-  } else {
-    connection_.PcscControl("x", {}, answer, length);
-  }
-  connection_.PcscDisconnect(CardDisposition::Reset);
-  const int result = Connect(err);
+  const int result = session_.resetAndReconnect(std::nullopt, err);
   gone_ = result != kExitOk;
   return result;
 }

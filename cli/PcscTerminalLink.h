@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "CliSession.h"
 #include "TerminalLink.h"
-#include "readerlib/Pcsc.h"
 
 namespace tw::cli {
-
-inline constexpr std::string_view kPcscNoDataReturned = "PC/SC Warning: No data returned!";
 
 // The Terminal's message for a failed PC/SC exchange followed by the status code, e.g.
 // "PC/SC Error: Unable to send command! (80100069h)".
@@ -20,9 +18,8 @@ std::string PcscFailureText(long status);
 
 class PcscTerminalLink final : public TerminalLink {
  public:
-  // Connects to the reader (empty name: the first one pcscd lists). On failure the message is
-  // written to `err` and the exit code returned.
-  int Open(std::string_view readerName, std::ostream& err);
+  // On a session opened with a PC/SC reader.
+  explicit PcscTerminalLink(CliSession& session) : session_(session) {}
 
   bool CountedData() const override { return true; }
   // Behind PC/SC no command name is translated: every command is a raw code.
@@ -35,13 +32,8 @@ class PcscTerminalLink final : public TerminalLink {
   int ResetAndReconnect(std::ostream& err) override;
   bool DeviceGone() const override { return gone_; }
 
-  PcscConnection& Connection() { return connection_; }
-
  private:
-  int Connect(std::ostream& err);
-
-  PcscConnection connection_;
-  std::string readerName_;
+  CliSession& session_;
   bool gone_ = false;  // an exchange's result said the reader or pcscd went away
 };
 

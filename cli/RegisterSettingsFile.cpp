@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "session/AsciiText.h"
-#include "AtomicFileWriter.h"
+#include "session/AtomicFileWriter.h"
 #include "KeptSettingsSection.h"
-#include "SettingsDocument.h"
+#include "session/SettingsDocument.h"
 #include "readerlib/InputFile.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"

@@ -3,7 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "FamilyCode.h"
+#include "session/ConnectionMessages.h"
+#include "session/FamilyCode.h"
 #include "session/HighBaudQuestion.h"
 #include "session/TextValue.h"
 #include "RegisterAssignment.h"

@@ -1,7 +1,5 @@
 #include "SerialTerminalLink.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <ostream>
 
 #include "ReaderTrace.h"
@@ -9,18 +7,6 @@
 #include "session/LogSink.h"
 
 namespace tw::cli {
-
-namespace {
-constexpr std::string_view kNoAnswer = "No answer received within timeout. Increase timeout.";
-}  // namespace
-
-std::string FormatResponseTime(double milliseconds) {
-  char text[64];
-  // A reader (or a pseudo-terminal) may answer before the time the line would need to carry
-  // the command has passed; no answer comes before its question.
-  std::snprintf(text, sizeof text, "(%0.2f ms)", std::max(0.0, milliseconds));
-  return text;
-}
 
 SerialTerminalLink::SerialTerminalLink(CliSession& session, bool traceToErr, std::ostream& err)
     : session_(session), traceToErr_(traceToErr), err_(err) {
@@ -39,6 +25,13 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
   Reader* reader = session_.reader();
   const bool binary = CountedData();
   LinkReply reply;
+  // A name of the command table that this family does not spell is not sent: the library would
+  // send its data alone, which the reader takes for a command (78h in binary framing is "x").
+  if (LookupCommand(line.command) != 0 && !IsCommandSupported(reader, line.command)) {
+    log.AppendLog(kNoAnswerText, kLogRed);
+    reply.problem = kNoAnswerText;
+    return reply;
+  }
   // Data that fits the buffer may still not fit one frame with its command code.
   if (IsCommandTooLong(reader, line.command, line.Data())) {
     log.AppendLog(kDataTooLong, kLogRed);
@@ -68,12 +61,12 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
     log.AppendLog(kAnswerTooLong, kLogRed);
     reply.problem = kAnswerTooLong;
   } else if (!reply.shown || time == 0.0) {
-    log.AppendLog(kNoAnswer, kLogRed);
+    log.AppendLog(kNoAnswerText, kLogRed);
   } else {
-    log.AppendLog(FormatResponseTime(time), kLogBlue);
+    log.AppendLog(ResponseTimeText(time), kLogBlue);
   }
   TakeTrace(log);
-  if (!reply.shown && reply.problem.empty()) reply.problem = kNoAnswer;
+  if (!reply.shown && reply.problem.empty()) reply.problem = kNoAnswerText;
   return reply;
 }
 

@@ -6,6 +6,8 @@
 
 #include "CliOptions.h"
 #include "CliTerminal.h"
+#include "PcscTerminalLink.h"
+#include "SerialTerminalLink.h"
 #include "StopSignal.h"
 #include "readerlib/InputFile.h"
 #include "terminal/MacroFile.h"
@@ -109,6 +111,16 @@ int RunTerminal(TerminalLink& link, const TerminalRequest& request, LogDocument&
     if (terminal.Finished()) break;
   }
   return terminal.ExitCode();
+}
+
+int RunTerminalOnSession(CliSession& session, bool trace, const TerminalRequest& request,
+                         LogDocument& log, std::ostream& out, std::ostream& err) {
+  if (session.connection().DeviceType() == kDeviceSerial) {
+    SerialTerminalLink link(session, trace, err);
+    return RunTerminal(link, request, log, out, err);
+  }
+  PcscTerminalLink link(session);
+  return RunTerminal(link, request, log, out, err);
 }
 
 }  // namespace tw::cli

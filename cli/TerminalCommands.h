@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CliSession.h"
 #include "TerminalLink.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroFile.h"
@@ -40,5 +41,10 @@ TerminalRequestParse ParseTerminalRequest(const std::string& command,
 // the file does not hold). Ctrl+C stops after the current exchange.
 int RunTerminal(TerminalLink& link, const TerminalRequest& request, LogDocument& log,
                 std::ostream& out, std::ostream& err);
+
+// Runs the request on an open session: a serial reader (the byte trace also to `err` with
+// `trace`) or a PC/SC reader.
+int RunTerminalOnSession(CliSession& session, bool trace, const TerminalRequest& request,
+                         LogDocument& log, std::ostream& out, std::ostream& err);
 
 }  // namespace tw::cli

@@ -1,6 +1,7 @@
 // How the CLI's Terminal reaches the reader: a serial line through the reader library, or a
 // PC/SC reader through pcscd. Each link logs its exchanges the way the Terminal does for its
-// kind of connection; the Terminal itself only parses lines and runs macros.
+// kind of connection, in the Terminal's own words (TerminalLogic.h); the Terminal itself only
+// parses lines and runs macros.
 #pragma once
 
 #include <optional>
@@ -8,14 +9,11 @@
 #include <string_view>
 
 #include "CliOptions.h"
+#include "TerminalLogic.h"
 #include "terminal/LogDocument.h"
 #include "terminal/TerminalLine.h"
 
 namespace tw::cli {
-
-inline constexpr std::string_view kDataTooLong = "The data does not fit into one command.";
-inline constexpr std::string_view kAnswerTooLong =
-    "The answer is too long: more than 255 data bytes do not fit into one answer.";
 
 struct LinkReply {
   // The answer as printed on stdout; nothing when no answer came.
@@ -51,7 +49,5 @@ class TerminalLink {
   TerminalLink& operator=(const TerminalLink&) = default;
 };
 
-// "(%0.2f ms)", as the Terminal logs a response time.
-std::string FormatResponseTime(double milliseconds);
 
 }  // namespace tw::cli

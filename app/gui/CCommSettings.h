@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "ManualOpenChoice.h"
+#include "session/ManualOpenChoice.h"
 
 class CCommSettings : public QDialog {
   Q_OBJECT

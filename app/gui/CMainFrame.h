@@ -7,7 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "ConnectionControls.h"
+#include "session/ConnectionControls.h"
 
 class QAction;
 class QComboBox;

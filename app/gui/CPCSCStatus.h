@@ -5,7 +5,7 @@
 
 #include <QTimer>
 
-#include "PcscStatusMonitor.h"
+#include "session/PcscStatusMonitor.h"
 #include "ToolWindow.h"
 
 class QLabel;

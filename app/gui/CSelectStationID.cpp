@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ConnectionMessages.h"
+#include "session/ConnectionMessages.h"
 #include "MessageBoxes.h"
 #include "QtText.h"
 

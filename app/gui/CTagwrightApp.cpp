@@ -20,7 +20,7 @@
 #include "CTagwrightView.h"
 #include "CViewPage.h"
 #include "CViewRegister.h"
-#include "ConnectionMessages.h"
+#include "session/ConnectionMessages.h"
 #include "MessageBoxes.h"
 #include "ScanInputGate.h"
 #include "ToolWindowLayout.h"

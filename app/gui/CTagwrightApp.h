@@ -27,8 +27,8 @@
 #include <optional>
 #include <string>
 
-#include "ConnectionManager.h"
-#include "ConnectionObserver.h"
+#include "session/ConnectionManager.h"
+#include "session/ConnectionObserver.h"
 #include "DeviceCatalog.h"
 #include "session/SettingsSections.h"
 #include "sim/BusOptions.h"

@@ -5,7 +5,7 @@
 
 #include "CTagwrightApp.h"
 #include "MessageBoxes.h"
-#include "SettingsDocument.h"
+#include "session/SettingsDocument.h"
 
 CTagwrightDoc::CTagwrightDoc(CTagwrightApp& app, QObject* parent) : QObject(parent), app_(app) {}
 

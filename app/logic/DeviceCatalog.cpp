@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "session/AsciiText.h"
-#include "DeviceType.h"
+#include "session/DeviceType.h"
 #include "readerlib/PortList.h"
 
 namespace tw {

@@ -16,14 +16,6 @@
 namespace tw {
 namespace {
 
-std::string Milliseconds(double ms) {
-  char text[48];
-  // A reader may answer before the time the line would need to carry the command has passed;
-  // no answer comes before its question.
-  std::snprintf(text, sizeof text, "(%0.2f ms)", std::max(0.0, ms));
-  return text;
-}
-
 // The names whose support enables a quick button.
 void EnableButtonOf(std::string_view name, TerminalEnabling& enabling) {
   if (name == "antenna on") enabling.antennaOn = true;
@@ -39,6 +31,20 @@ void EnableButtonOf(std::string_view name, TerminalEnabling& enabling) {
 constexpr int kResetsPerStep = 16;
 
 }  // namespace
+
+std::string ResponseTimeText(double milliseconds) {
+  char text[48];
+  // A reader may answer before the time the line would need to carry the command has passed;
+  // no answer comes before its question.
+  std::snprintf(text, sizeof text, "(%0.2f ms)", std::max(0.0, milliseconds));
+  return text;
+}
+
+std::string_view PcscFailureMessage(long result) {
+  if (result == TerminalLogic::kUnknownErrorResult) return kPcscUnknownCommand;
+  if (result == TerminalLogic::kRemovedCardResult || result == TerminalLogic::kNoCardResult) return kPcscNoCard;
+  return kPcscCannotSend;
+}
 
 TerminalLogic::TerminalLogic(ReaderConnection& connection, LogDocument& log, const TerminalClock* clock)
     : connection_(connection), log_(log), clock_(clock != nullptr ? *clock : steadyClock_) {}
@@ -366,7 +372,7 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
   } else if (ms == 0) {
     log_.AppendLog(kNoAnswerText, kLogRed);
   } else {
-    log_.AppendLog(Milliseconds(ms), kLogBlue);
+    log_.AppendLog(ResponseTimeText(ms), kLogBlue);
   }
 }
 
@@ -405,12 +411,8 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
 
   if (EndIfDeviceGone(IsPcscDeviceGone(result))) {
     return;
-  } else if (result == kUnknownErrorResult) {
-    log_.AppendLog(kPcscUnknownCommand, kLogRed);
-  } else if (result == kRemovedCardResult || result == kNoCardResult) {
-    log_.AppendLog(kPcscNoCard, kLogRed);
   } else if (result != 0) {
-    log_.AppendLog(kPcscCannotSend, kLogRed);
+    log_.AppendLog(PcscFailureMessage(result), kLogRed);
   } else {
     if (length == 0) {
       log_.AppendLog(kPcscNoData, kLogRed);
@@ -419,7 +421,7 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
       log_.SetStatusMode(0);
       log_.AppendLog(std::span<const std::uint8_t>(answer.data(), std::min(length, answer.size())), kLogGrey);
     }
-    if (options_.logTiming) log_.AppendLog(Milliseconds(elapsed), kLogBlue);
+    if (options_.logTiming) log_.AppendLog(ResponseTimeText(elapsed), kLogBlue);
     if (led_ != LedState::Green) Changed();
     led_ = LedState::Green;
     ledCounter_ = 0;

@@ -51,6 +51,12 @@ inline constexpr std::string_view kDataTooLong = "The data does not fit into one
 inline constexpr std::string_view kAnswerTooLong =
     "The answer is too long: more than 255 data bytes do not fit into one answer.";
 
+// "(%0.2f ms)", as the Terminal logs a response time.
+std::string ResponseTimeText(double milliseconds);
+
+// What the Terminal logs for a PC/SC exchange that failed with `result` (not 0).
+std::string_view PcscFailureMessage(long result);
+
 // What the macro dialog says when its macros could not be written to `file`.
 std::string MacroSaveFailureText(const std::filesystem::path& file);
 

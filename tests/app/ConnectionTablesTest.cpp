@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ConnectionControls.h"
-#include "DeviceType.h"
-#include "FamilyCode.h"
-#include "ManualOpenChoice.h"
-#include "PcscIdentity.h"
+#include "session/ConnectionControls.h"
+#include "session/ConnectionMessages.h"
+#include "session/DeviceType.h"
+#include "session/FamilyCode.h"
+#include "session/ManualOpenChoice.h"
 #include "session/HighBaudQuestion.h"
+#include "session/PcscIdentity.h"
 
 namespace tw {
 namespace {

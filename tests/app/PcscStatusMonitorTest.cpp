@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "DeviceType.h"
-#include "PcscLiteCardAccess.h"
-#include "PcscStatusMonitor.h"
+#include "session/DeviceType.h"
+#include "session/PcscLiteCardAccess.h"
+#include "session/PcscStatusMonitor.h"
 
 namespace tw {
 namespace {

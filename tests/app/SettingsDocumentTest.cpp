@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "AtomicFileWriter.h"
+#include "session/AtomicFileWriter.h"
 #include "FakeSectionOwner.h"
-#include "SettingsDocument.h"
+#include "session/SettingsDocument.h"
 
 namespace tw {
 namespace {

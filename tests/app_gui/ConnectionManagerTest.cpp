@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionManager.h"
-#include "ConnectionMessages.h"
-#include "ManualOpenChoice.h"
+#include "session/ConnectionManager.h"
+#include "session/ConnectionMessages.h"
+#include "session/ManualOpenChoice.h"
 #include "readerlib/ReaderApi.h"
 #include "sim/PtySimulator.h"
 
@@ -274,6 +274,46 @@ TEST_F(ConnectionManagerTest, OneReaderOrAsciiFramingNeedsNoChoice) {
     manager_.OpenOrClose();
     simulator_.reset();
   }
+}
+
+// The command line's --station: the named reader is addressed without a scan or a question,
+// in binary framing on a bus and in ASCII framing alike.
+TEST_F(ConnectionManagerTest, GivenStationIsAddressedWithoutAChoice) {
+  Serve({Reader("Zwyn 2.1", true, 115200, 1, {0x01, 0x01, 0x01, 0x01, 0x01}),
+         Reader("Plenivox 1.1", true, 115200, 0xC8, {0x02, 0x02, 0x02, 0x02, 0x02})});
+  manager_.SetStationId(0xC8);
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.Errors());
+  EXPECT_EQ(std::count(observer_.events.begin(), observer_.events.end(), "choose"), 0);
+  EXPECT_EQ(GetStationId(manager_.SerialReader()), 0xC8);
+  EXPECT_EQ(manager_.DeviceId(), "0202020202");
+  manager_.OpenOrClose();
+  simulator_.reset();
+
+  Serve({Reader("Zwyn 2.2", false, 9600, 7)});
+  manager_.SetStationId(7);
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.Errors());
+  EXPECT_EQ(GetStationId(manager_.SerialReader()), 7);
+}
+
+// The end of a command-line run releases the reader without the reset a close sends: a new
+// station ID stored in its EEPROM takes effect only at the next close.
+TEST_F(ConnectionManagerTest, ReleaseLeavesTheReaderUnreset) {
+  Serve({Reader("Zwyn 2.2", false, 9600, 1)});
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.Errors());
+  ASSERT_TRUE(simulator_->reader(0).setEeprom(0x0A, 0x05));
+  observer_.events.clear();
+  manager_.Release();
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_TRUE(observer_.events.empty()) << testing::PrintToString(observer_.events);
+  EXPECT_EQ(simulator_->reader(0).stationId(), 1);
+
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen()) << testing::PrintToString(observer_.Errors());
+  manager_.OpenOrClose();
+  EXPECT_EQ(simulator_->reader(0).stationId(), 5);
 }
 
 TEST_F(ConnectionManagerTest, ReaderInItsBootloaderBringsTheFirmwarePageForward) {

@@ -1,5 +1,6 @@
 // tagwright-cli upload against the simulated bootloader, with the password from a file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,8 @@ namespace {
 class UploadCommandTest : public BootloaderTest {
  protected:
   std::string tempFile(const std::string& name, std::string_view content) {
-    const std::string path = ::testing::TempDir() + "upload_cli_" +
+    // Named for this process as well: other test processes (and other checkouts) share the folder.
+    const std::string path = ::testing::TempDir() + "upload_cli_" + std::to_string(::getpid()) + "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return path;

@@ -29,8 +29,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 CliRun RunCli(const std::string& arguments) {
-  const std::string out = ::testing::TempDir() + "cli_out.txt";
-  const std::string err = ::testing::TempDir() + "cli_err.txt";
+  // Named for this process: other test processes (and other checkouts) share the folder.
+  const std::string prefix = ::testing::TempDir() + "cli_" + std::to_string(::getpid());
+  const std::string out = prefix + "_out.txt";
+  const std::string err = prefix + "_err.txt";
   const std::string command = std::string(TAGWRIGHT_CLI) + " " + arguments + " >" + out + " 2>" + err;
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
@@ -76,6 +78,9 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--port lpt1 identify", 4, "Can not open communication device!"},
       {"--simulate --timeout 100 send 'use tagit'", 3,
        "No answer received within timeout. Increase timeout."},
+      // With data as well: the data alone would reach the reader as a command.
+      {"--simulate 'ISO 0.9v' --timeout 100 send 'highspeed select:02'", 3,
+       "No answer received within timeout. Increase timeout."},
       {binaryTooLong.c_str(), 2, "The data does not fit into one command."},
       {isoTooLong.c_str(), 2, "The data does not fit into one command."},
   };
@@ -97,7 +102,7 @@ TEST(Cli, HelpDocumentsEveryCommand) {
 
 // The stand-alone simulator serves two readers on a bus; the CLI finds both and warns.
 TEST(SimulatorTool, ServesABusThatTheCliScans) {
-  const std::string first = ::testing::TempDir() + "sim_first_line.txt";
+  const std::string first = ::testing::TempDir() + "sim_first_line_" + std::to_string(::getpid()) + ".txt";
   // A file left by an earlier run would name that simulator's dead terminal.
   ::unlink(first.c_str());
   const pid_t pid = ::fork();

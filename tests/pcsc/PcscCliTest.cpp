@@ -76,11 +76,11 @@ TEST_F(PcscdTest, CliSendsControlRequestsAndApdus) {
 }
 
 TEST_F(PcscdTest, CliReportsMissingAnswers) {
-  // No card: the APDU fails, the other line is still sent.
+  // No card: the APDU fails, saying so as the Terminal does; the other line is still sent.
   CliRun run = Send(kKroReaderName, {"APDU:00A4040000", "rp:00"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.out, "12\n");
-  EXPECT_NE(run.err.find("PC/SC Error: Unable to send command!"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("PC/SC Error: No card on reader! (8010000Ch)\n"), std::string::npos) << run.err;
 
   ASSERT_TRUE(pcscd_.Set(SimReader::Neutral, "escape=wrong-type"));
   run = Send(kNeutralReaderName, {"v"});
@@ -99,8 +99,9 @@ TEST_F(PcscdTest, CliMacroEndsWhenTheDeviceIsGone) {
       if (pcscd_.Running()) pcscd_.Stop();
       ASSERT_TRUE(pcscd_.Start()) << pcscd_.Error();
       std::ostringstream out, err;
-      cli::PcscTerminalLink link;
-      ASSERT_EQ(link.Open(ReaderNameOf(reader), err), 0) << err.str();
+      cli::CliSession session;
+      ASSERT_EQ(session.openPcsc(ReaderNameOf(reader), err), 0) << err.str();
+      cli::PcscTerminalLink link(session);
       if (stopService) {
         pcscd_.Stop();
       } else {

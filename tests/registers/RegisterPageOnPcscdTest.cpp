@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "FamilyCode.h"
+#include "session/FamilyCode.h"
 #include "PcscRegisterConnection.h"
 #include "RegisterPageLogic.h"
 #include "SimPcscd.h"

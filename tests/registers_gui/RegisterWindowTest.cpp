@@ -26,7 +26,7 @@
 #include "CTagwrightApp.h"
 #include "CTagwrightView.h"
 #include "CViewRegister.h"
-#include "ConnectionMessages.h"
+#include "session/ConnectionMessages.h"
 #include "HexLineEdit.h"
 #include "ModalDialogAnswer.h"
 #include "RegisterLayout.h"

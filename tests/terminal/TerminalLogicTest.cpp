@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionManager.h"
-#include "ManualOpenChoice.h"
+#include "session/ConnectionManager.h"
+#include "session/ManualOpenChoice.h"
 #include "TempFolder.h"
 #include "TerminalLogic.h"
 #include "TerminalTestSupport.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionManager.h"
+#include "session/ConnectionManager.h"
 #include "SimPcscd.h"
 #include "TerminalLogic.h"
 #include "TerminalTestSupport.h"

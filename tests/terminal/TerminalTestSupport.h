@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
+#include <regex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,11 +38,20 @@ struct LoggedRun {
   std::string text;
   int colour;
   bool operator==(const LoggedRun&) const = default;
+  friend void PrintTo(const LoggedRun& run, std::ostream* out) { *out << run.colour << ':' << run.text; }
 };
 
 inline std::vector<LoggedRun> RunsOf(const LogDocument& log) {
   std::vector<LoggedRun> runs;
   for (const LogRun& run : log.RunsFrom(0)) runs.push_back({std::string(run.text), run.colour});
+  return runs;
+}
+
+// The runs with every response time replaced by "(t ms)": times differ from run to run.
+inline std::vector<LoggedRun> RunsWithoutTimes(const LogDocument& log) {
+  static const std::regex kTime(R"(\(-?[0-9]+\.[0-9]{2} ms\))");
+  std::vector<LoggedRun> runs = RunsOf(log);
+  for (LoggedRun& run : runs) run.text = std::regex_replace(run.text, kTime, "(t ms)");
   return runs;
 }
 

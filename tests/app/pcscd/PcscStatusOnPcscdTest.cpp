@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "DeviceType.h"
-#include "PcscLiteCardAccess.h"
-#include "PcscStatusMonitor.h"
+#include "session/DeviceType.h"
+#include "session/PcscLiteCardAccess.h"
+#include "session/PcscStatusMonitor.h"
 #include "SimPcscd.h"
 
 namespace tw {

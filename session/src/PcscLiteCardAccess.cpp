@@ -1,4 +1,4 @@
-#include "PcscLiteCardAccess.h"
+#include "session/PcscLiteCardAccess.h"
 
 #include <winscard.h>
 

@@ -16,12 +16,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "ConnectionControls.h"
-#include "ConnectionObserver.h"
-#include "PcscStatusMonitor.h"
+#include "session/ConnectionControls.h"
+#include "session/ConnectionObserver.h"
+#include "session/PcscStatusMonitor.h"
 #include "session/ReaderConnection.h"
 
 namespace tw {
@@ -47,6 +48,9 @@ class ConnectionManager final : public ReaderConnection {
   // The device list's choice; its type follows from the name. Refused (false) while a reader
   // is open, as the list is then disabled.
   bool SetDeviceName(std::string_view name);
+  // A device whose transport is known otherwise (the command line's --port and --pcsc), so
+  // that any path opens as a serial line and any name as a PC/SC reader.
+  bool SetDevice(std::string_view name, std::int32_t type);
 
   // ---- commands ---------------------------------------------------------------------------
   void OpenOrClose();      // F5
@@ -59,6 +63,16 @@ class ConnectionManager final : public ReaderConnection {
   // At program end: a serial reader is resynchronised, reset and closed; a PC/SC connection is
   // released. The observer hears nothing (the windows are going away).
   void CloseAtExit();
+
+  // The station the next opens address (the command line's --station): the line is flushed of
+  // the scan's answers and this ID is used in either framing, without a station scan. None,
+  // as the window has it: broadcast in ASCII framing, the scan's choice in binary framing.
+  void SetStationId(std::optional<std::uint8_t> station) { stationId_ = station; }
+  std::optional<std::uint8_t> StationId() const { return stationId_; }
+
+  // Ends the connection without resetting the reader, so that it stays as it is for whoever
+  // opens it next (the end of a command-line run). The observer hears nothing.
+  void Release();
 
   // The answer timeout of the open port, or the library default while none is open.
   std::uint32_t TimeoutMs() const;
@@ -118,6 +132,7 @@ class ConnectionManager final : public ReaderConnection {
   bool automaticOpen_ = true;
   std::int32_t manualBaud_ = 9600;
   std::int32_t manualProtocol_ = 0;
+  std::optional<std::uint8_t> stationId_;
   std::string versionText_;
   std::string deviceId_;
 

@@ -1,4 +1,4 @@
-#include "PcscIdentity.h"
+#include "session/PcscIdentity.h"
 
 #include <algorithm>
 #include <cstdio>

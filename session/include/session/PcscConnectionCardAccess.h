@@ -2,7 +2,7 @@
 // of the open reader. The connection stays owned by the caller.
 #pragma once
 
-#include "PcscCardAccess.h"
+#include "session/PcscCardAccess.h"
 #include "readerlib/Pcsc.h"
 
 namespace tw {

@@ -30,9 +30,9 @@
 #include <span>
 #include <string_view>
 
-#include "ConnectionControls.h"
+#include "session/ConnectionControls.h"
 #include "session/PageRegistry.h"
-#include "PcscStatusMonitor.h"
+#include "session/PcscStatusMonitor.h"
 
 namespace tw {
 

@@ -1,9 +1,9 @@
-#include "PcscStatusMonitor.h"
+#include "session/PcscStatusMonitor.h"
 
 #include <cstdio>
 
 #include "session/AsciiText.h"
-#include "DeviceType.h"
+#include "session/DeviceType.h"
 
 namespace tw {
 

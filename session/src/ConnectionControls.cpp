@@ -1,6 +1,6 @@
-#include "ConnectionControls.h"
+#include "session/ConnectionControls.h"
 
-#include "DeviceType.h"
+#include "session/DeviceType.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "PcscConnectionCardAccess.h"
+#include "session/PcscConnectionCardAccess.h"
 
 namespace tw {
 

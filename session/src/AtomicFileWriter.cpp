@@ -1,4 +1,4 @@
-#include "AtomicFileWriter.h"
+#include "session/AtomicFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "SettingsDocument.h"
+#include "session/SettingsDocument.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "AtomicFileWriter.h"
+#include "session/AtomicFileWriter.h"
 #include "readerlib/InputFile.h"
 
 namespace tw {

@@ -1,4 +1,4 @@
-#include "FamilyCode.h"
+#include "session/FamilyCode.h"
 
 #include <array>
 #include <span>

@@ -1,15 +1,15 @@
-#include "ConnectionManager.h"
+#include "session/ConnectionManager.h"
 
 #include <array>
 #include <thread>
 #include <vector>
 
-#include "ConnectionMessages.h"
-#include "DeviceType.h"
-#include "FamilyCode.h"
-#include "ManualOpenChoice.h"
-#include "PcscConnectionCardAccess.h"
-#include "PcscIdentity.h"
+#include "session/ConnectionMessages.h"
+#include "session/DeviceType.h"
+#include "session/FamilyCode.h"
+#include "session/ManualOpenChoice.h"
+#include "session/PcscConnectionCardAccess.h"
+#include "session/PcscIdentity.h"
 
 namespace tw {
 
@@ -51,9 +51,13 @@ void ConnectionManager::SetObserver(ConnectionObserver* observer) {
 }
 
 bool ConnectionManager::SetDeviceName(std::string_view name) {
+  return SetDevice(name, DeviceTypeOf(name));
+}
+
+bool ConnectionManager::SetDevice(std::string_view name, std::int32_t type) {
   if (open_ || busy_) return false;
   deviceName_ = std::string(name);
-  deviceType_ = DeviceTypeOf(deviceName_);
+  deviceType_ = type;
   return true;
 }
 
@@ -132,7 +136,11 @@ void ConnectionManager::OpenSerial() {
   }
 
   std::uint8_t station = kBroadcastStation;
-  if (IsBinaryProtocol(port)) {
+  if (stationId_) {
+    // The scan's broadcast probe may have left other readers' answers on the line.
+    FlushPort(port);
+    station = *stationId_;
+  } else if (IsBinaryProtocol(port)) {
     const std::vector<std::uint8_t> ids = ScanStationIds(port);
     if (ids.size() == 1) {
       station = ids.front();
@@ -299,6 +307,25 @@ void ConnectionManager::CloseAtExit() {
     ForgetIdentity();
   }
   monitor_.Refresh(false, deviceType_);
+  observer_ = observer;
+}
+
+void ConnectionManager::Release() {
+  if (!open_) return;
+  BusyScope busy(busy_);
+  ConnectionObserver* observer = observer_;
+  observer_ = &Silent();
+  if (openType_ == kDeviceSerial) {
+    ReleaseReader(reader_);
+    ClosePort(port_);
+    reader_ = nullptr;
+    port_ = nullptr;
+  } else {
+    pcsc_.PcscDisconnect(CardDisposition::Leave);
+    pcscOpen_ = false;
+  }
+  open_ = false;
+  ForgetIdentity();
   observer_ = observer;
 }
 

@@ -1,4 +1,4 @@
-#include "ManualOpenChoice.h"
+#include "session/ManualOpenChoice.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "PcscCardAccess.h"
+#include "session/PcscCardAccess.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "PcscCardAccess.h"
+#include "session/PcscCardAccess.h"
 
 namespace tw {
 

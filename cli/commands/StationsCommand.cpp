@@ -1,0 +1,21 @@
+#include "SerialCommands.h"
+#include "commands/CliCommand.h"
+
+namespace tw::cli {
+
+const CliCommand& StationsCommand() {
+  static const CliCommand kRow{
+      "stations", ReaderUse::Serial,
+      [](const std::vector<std::string>& arguments, std::any&) -> std::string {
+        return arguments.empty() ? "" : "stations takes no arguments";
+      },
+      [](const std::any&, CommandContext& context) {
+        if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
+        return RunStations(context.session, context.out);
+      },
+      R"usage(  stations               list the station IDs that answer on the line
+)usage"};
+  return kRow;
+}
+
+}  // namespace tw::cli
