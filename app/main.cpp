@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "AppCommandLine.h"
-#include "CTagwrightApp.h"
-#include "ProductInfo.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/logic/AppCommandLine.h"
+#include "app/logic/ProductInfo.h"
 #include "sim/BusOptions.h"
 
 int main(int argc, char* argv[]) {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "LogEntryMix.h"
+#include "bench/LogEntryMix.h"
 #include "terminal/LogDocument.h"
 
 namespace {

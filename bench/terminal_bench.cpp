@@ -28,17 +28,17 @@
 #include <thread>
 #include <vector>
 
-#include "CMacroDefinitions.h"
-#include "session/ConnectionManager.h"
-#include "LogView.h"
-#include "session/ManualOpenChoice.h"
-#include "TerminalLogic.h"
+#include "bench/LogEntryMix.h"
 #include "readerlib/ReaderApi.h"
+#include "session/ConnectionManager.h"
+#include "session/ManualOpenChoice.h"
 #include "sim/Card.h"
 #include "sim/PtySimulator.h"
-#include "LogEntryMix.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroFile.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "terminal/views/CMacroDefinitions.h"
+#include "terminal/views/LogView.h"
 
 namespace {
 

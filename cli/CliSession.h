@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 #include "readerlib/ReaderApi.h"
 #include "session/ConnectionManager.h"
 #include "session/ConnectionObserver.h"

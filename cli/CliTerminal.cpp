@@ -1,10 +1,10 @@
-#include "CliTerminal.h"
+#include "cli/CliTerminal.h"
 
 #include <ostream>
 #include <utility>
 
-#include "CliOptions.h"
-#include "StopSignal.h"
+#include "cli/CliOptions.h"
+#include "cli/StopSignal.h"
 #include "readerlib/ReaderApi.h"
 #include "session/LogSink.h"
 #include "terminal/SystemCommand.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TerminalLink.h"
+#include "cli/TerminalLink.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroRunner.h"
 #include "terminal/MacroTable.h"

@@ -1,4 +1,4 @@
-#include "DesCommand.h"
+#include "cli/DesCommand.h"
 
 #include <cctype>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "KeptSettingsSection.h"
+#include "cli/KeptSettingsSection.h"
 
 namespace tw::cli {
 

@@ -1,4 +1,4 @@
-#include "PcscCommands.h"
+#include "cli/PcscCommands.h"
 
 #include <winscard.h>
 
@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <ostream>
 
-#include "CliOptions.h"
-#include "session/FamilyCode.h"
-#include "PcscTerminalLink.h"
-#include "TerminalCommands.h"
+#include "cli/CliOptions.h"
+#include "cli/PcscTerminalLink.h"
+#include "cli/TerminalCommands.h"
 #include "readerlib/DataBuffer.h"
 #include "readerlib/Pcsc.h"
+#include "session/FamilyCode.h"
 #include "terminal/LogDocument.h"
 
 namespace tw::cli {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CliSession.h"
-#include "TerminalCommands.h"
+#include "cli/CliSession.h"
+#include "cli/TerminalCommands.h"
 
 namespace tw::cli {
 

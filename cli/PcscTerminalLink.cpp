@@ -1,4 +1,4 @@
-#include "PcscTerminalLink.h"
+#include "cli/PcscTerminalLink.h"
 
 #include <winscard.h>
 
@@ -8,10 +8,10 @@
 #include <ostream>
 #include <vector>
 
-#include "CliOptions.h"
-#include "TerminalLogic.h"
+#include "cli/CliOptions.h"
 #include "readerlib/AsciiCase.h"
 #include "session/LogSink.h"
+#include "terminal/engine/TerminalLogic.h"
 
 namespace tw::cli {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "CliSession.h"
-#include "TerminalLink.h"
+#include "cli/CliSession.h"
+#include "cli/TerminalLink.h"
 
 namespace tw::cli {
 

@@ -1,4 +1,4 @@
-#include "ReaderTrace.h"
+#include "cli/ReaderTrace.h"
 
 #include <ostream>
 

@@ -1,10 +1,10 @@
-#include "RegisterAssignment.h"
+#include "cli/RegisterAssignment.h"
 
 #include <bit>
 
-#include "session/TextValue.h"
-#include "RegisterPageLogic.h"
 #include "readerlib/AsciiCase.h"
+#include "registers/RegisterPageLogic.h"
+#include "session/TextValue.h"
 
 namespace tw::cli {
 namespace {

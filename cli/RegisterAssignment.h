@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "RegisterLayout.h"
+#include "registers/RegisterLayout.h"
 
 namespace tw {
 class RegisterPageLogic;

@@ -1,13 +1,13 @@
-#include "RegisterListing.h"
+#include "cli/RegisterListing.h"
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
+#include "cli/RegisterAssignment.h"
+#include "registers/RegisterPageLogic.h"
+#include "registers/RegisterTables.h"
 #include "session/TextValue.h"
-#include "RegisterAssignment.h"
-#include "RegisterPageLogic.h"
-#include "RegisterTables.h"
 
 namespace tw::cli {
 namespace {

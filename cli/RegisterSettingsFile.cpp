@@ -1,4 +1,4 @@
-#include "RegisterSettingsFile.h"
+#include "cli/RegisterSettingsFile.h"
 
 #include <sys/stat.h>
 
@@ -8,11 +8,11 @@
 #include <optional>
 #include <utility>
 
+#include "cli/KeptSettingsSection.h"
+#include "readerlib/InputFile.h"
 #include "session/AsciiText.h"
 #include "session/AtomicFileWriter.h"
-#include "KeptSettingsSection.h"
 #include "session/SettingsDocument.h"
-#include "readerlib/InputFile.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"
 #include "session/TextTokenizer.h"

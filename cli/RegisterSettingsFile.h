@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "RegisterSettingsSection.h"
-#include "RegisterValues.h"
+#include "registers/RegisterSettingsSection.h"
+#include "registers/RegisterValues.h"
 
 namespace tw::cli {
 

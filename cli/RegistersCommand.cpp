@@ -1,17 +1,17 @@
-#include "RegistersCommand.h"
+#include "cli/RegistersCommand.h"
 
 #include <optional>
 #include <ostream>
 
+#include "cli/RegisterAssignment.h"
+#include "cli/RegisterListing.h"
+#include "cli/RegisterSettingsFile.h"
+#include "cli/TracedRegisterConnection.h"
+#include "registers/RegisterPageLogic.h"
 #include "session/ConnectionMessages.h"
 #include "session/FamilyCode.h"
 #include "session/HighBaudQuestion.h"
 #include "session/TextValue.h"
-#include "RegisterAssignment.h"
-#include "RegisterListing.h"
-#include "RegisterPageLogic.h"
-#include "RegisterSettingsFile.h"
-#include "TracedRegisterConnection.h"
 
 namespace tw::cli {
 namespace {

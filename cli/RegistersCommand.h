@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "CliOptions.h"
-#include "CliSession.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
 #include "terminal/LogDocument.h"
 
 namespace tw::cli {

@@ -1,4 +1,4 @@
-#include "SerialCommands.h"
+#include "cli/SerialCommands.h"
 
 #include <ostream>
 

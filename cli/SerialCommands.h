@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "CliSession.h"
+#include "cli/CliSession.h"
 
 namespace tw::cli {
 

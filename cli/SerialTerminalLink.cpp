@@ -1,9 +1,9 @@
-#include "SerialTerminalLink.h"
+#include "cli/SerialTerminalLink.h"
 
 #include <ostream>
 
-#include "ReaderTrace.h"
-#include "SerialCommands.h"
+#include "cli/ReaderTrace.h"
+#include "cli/SerialCommands.h"
 #include "session/LogSink.h"
 
 namespace tw::cli {

@@ -5,8 +5,8 @@
 
 #include <iosfwd>
 
-#include "CliSession.h"
-#include "TerminalLink.h"
+#include "cli/CliSession.h"
+#include "cli/TerminalLink.h"
 
 namespace tw::cli {
 

@@ -1,14 +1,14 @@
-#include "TerminalCommands.h"
+#include "cli/TerminalCommands.h"
 
 #include <cerrno>
 #include <optional>
 #include <ostream>
 
-#include "CliOptions.h"
-#include "CliTerminal.h"
-#include "PcscTerminalLink.h"
-#include "SerialTerminalLink.h"
-#include "StopSignal.h"
+#include "cli/CliOptions.h"
+#include "cli/CliTerminal.h"
+#include "cli/PcscTerminalLink.h"
+#include "cli/SerialTerminalLink.h"
+#include "cli/StopSignal.h"
 #include "readerlib/InputFile.h"
 #include "terminal/MacroFile.h"
 #include "terminal/TerminalLine.h"

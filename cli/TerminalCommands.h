@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "CliSession.h"
-#include "TerminalLink.h"
+#include "cli/CliSession.h"
+#include "cli/TerminalLink.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroFile.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "CliOptions.h"
-#include "TerminalLogic.h"
+#include "cli/CliOptions.h"
 #include "terminal/LogDocument.h"
 #include "terminal/TerminalLine.h"
+#include "terminal/engine/TerminalLogic.h"
 
 namespace tw::cli {
 

@@ -1,6 +1,6 @@
-#include "TracedRegisterConnection.h"
+#include "cli/TracedRegisterConnection.h"
 
-#include "ReaderTrace.h"
+#include "cli/ReaderTrace.h"
 
 namespace tw::cli {
 

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "ReaderRegisterConnection.h"
+#include "registers/ReaderRegisterConnection.h"
 #include "terminal/LogDocument.h"
 
 namespace tw::cli {

@@ -1,4 +1,4 @@
-#include "UploadCommand.h"
+#include "cli/UploadCommand.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

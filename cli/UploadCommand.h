@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CliSession.h"
+#include "cli/CliSession.h"
 
 namespace tw::cli {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "CliOptions.h"
-#include "CliSession.h"
-#include "commands/CliCommand.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
+#include "cli/commands/CliCommand.h"
 #include "terminal/LogDocument.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "CDESTool.h"
+#include "destool/CDESTool.h"
 
 CDESTool::CDESTool(QWidget* mainWindow)
     : ToolWindow(QStringLiteral("DES Encryption / Decryption"), mainWindow) {

@@ -2,7 +2,7 @@
 // now, filled by the DES tool's view; the main window toggles and places it.
 #pragma once
 
-#include "ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 class CDESTool : public ToolWindow {
   Q_OBJECT

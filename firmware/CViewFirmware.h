@@ -1,7 +1,7 @@
 // The "Firmware" page: firmware updates through the bootloader. An empty page for now; its own view fills it.
 #pragma once
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 class CViewFirmware : public CViewPage {
   Q_OBJECT

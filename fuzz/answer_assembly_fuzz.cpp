@@ -10,9 +10,9 @@
 #include <memory>
 #include <span>
 
-#include "MemoryLine.h"
-#include "ReaderImpl.h"
-#include "ReaderPortImpl.h"
+#include "readerlib/src/MemoryLine.h"
+#include "readerlib/src/ReaderImpl.h"
+#include "readerlib/src/ReaderPortImpl.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "ByteLine.h"
-#include "ReaderImpl.h"
-#include "ReaderPortImpl.h"
 #include "readerlib/BlockCipher.h"
 #include "readerlib/Bootloader.h"
 #include "readerlib/FirmwareFile.h"
+#include "readerlib/src/ByteLine.h"
+#include "readerlib/src/ReaderImpl.h"
+#include "readerlib/src/ReaderPortImpl.h"
 
 namespace {
 

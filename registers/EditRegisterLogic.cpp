@@ -1,11 +1,11 @@
-#include "EditRegisterLogic.h"
+#include "registers/EditRegisterLogic.h"
 
 #include <algorithm>
 
-#include "HexInputRule.h"
+#include "registers/ModulationTable.h"
+#include "registers/RegisterDescriptions.h"
 #include "session/TextValue.h"
-#include "ModulationTable.h"
-#include "RegisterDescriptions.h"
+#include "ui/HexInputRule.h"
 
 namespace tw {
 namespace {

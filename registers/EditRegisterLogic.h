@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "RegisterEditTarget.h"
+#include "registers/RegisterEditTarget.h"
 #include "session/FirmwareFamily.h"
 
 namespace tw {

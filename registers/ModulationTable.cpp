@@ -1,4 +1,4 @@
-#include "ModulationTable.h"
+#include "registers/ModulationTable.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "PcscRegisterConnection.h"
+#include "registers/PcscRegisterConnection.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // the connection, answers come back as counted bytes.
 #pragma once
 
-#include "RegisterConnection.h"
 #include "readerlib/Pcsc.h"
+#include "registers/RegisterConnection.h"
 
 namespace tw {
 

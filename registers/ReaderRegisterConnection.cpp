@@ -1,4 +1,4 @@
-#include "ReaderRegisterConnection.h"
+#include "registers/ReaderRegisterConnection.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 // The register connection of a reader on a serial line, through the reader library.
 #pragma once
 
-#include "RegisterConnection.h"
 #include "readerlib/ReaderApi.h"
+#include "registers/RegisterConnection.h"
 
 namespace tw {
 

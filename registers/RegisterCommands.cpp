@@ -1,9 +1,9 @@
-#include "RegisterCommands.h"
+#include "registers/RegisterCommands.h"
 
 #include <array>
 
+#include "registers/RegisterReaderState.h"
 #include "session/TextValue.h"
-#include "RegisterReaderState.h"
 
 namespace tw {
 namespace {

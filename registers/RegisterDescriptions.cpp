@@ -1,4 +1,4 @@
-#include "RegisterDescriptions.h"
+#include "registers/RegisterDescriptions.h"
 
 #include "session/TextValue.h"
 

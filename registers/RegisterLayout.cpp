@@ -1,4 +1,4 @@
-#include "RegisterLayout.h"
+#include "registers/RegisterLayout.h"
 
 namespace tw {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "RegisterTables.h"
+#include "registers/RegisterTables.h"
 
 namespace tw {
 

@@ -1,11 +1,11 @@
-#include "RegisterPageLogic.h"
+#include "registers/RegisterPageLogic.h"
 
 #include <algorithm>
 
-#include "EditRegisterLogic.h"
-#include "HexInputRule.h"
+#include "registers/EditRegisterLogic.h"
+#include "registers/RegisterDescriptions.h"
 #include "session/TextValue.h"
-#include "RegisterDescriptions.h"
+#include "ui/HexInputRule.h"
 
 namespace tw {
 namespace {

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "RegisterCommands.h"
-#include "RegisterConnection.h"
-#include "RegisterEditTarget.h"
-#include "RegisterLayout.h"
-#include "RegisterReaderState.h"
-#include "RegisterSettingsSection.h"
-#include "RegisterValues.h"
+#include "registers/RegisterCommands.h"
+#include "registers/RegisterConnection.h"
+#include "registers/RegisterEditTarget.h"
+#include "registers/RegisterLayout.h"
+#include "registers/RegisterReaderState.h"
+#include "registers/RegisterSettingsSection.h"
+#include "registers/RegisterValues.h"
 #include "session/HighBaudQuestion.h"
 
 namespace tw {

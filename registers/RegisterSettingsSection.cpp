@@ -1,9 +1,9 @@
-#include "RegisterSettingsSection.h"
+#include "registers/RegisterSettingsSection.h"
 
 #include <cstdint>
 
-#include "session/TextValue.h"
 #include "readerlib/AsciiCase.h"
+#include "session/TextValue.h"
 
 namespace tw {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "RegisterValues.h"
+#include "registers/RegisterValues.h"
 
 namespace tw {
 

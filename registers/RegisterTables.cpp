@@ -1,4 +1,4 @@
-#include "RegisterTables.h"
+#include "registers/RegisterTables.h"
 
 namespace tw {
 

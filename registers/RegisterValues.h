@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "RegisterTables.h"
+#include "registers/RegisterTables.h"
 
 namespace tw {
 

@@ -1,10 +1,10 @@
-#include "HexComboBox.h"
+#include "ui/HexComboBox.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
 
-#include "HexInputRule.h"
-#include "HexInputValidator.h"
+#include "ui/HexInputRule.h"
+#include "ui/HexInputValidator.h"
 
 HexComboBox::HexComboBox(QWidget* parent) : HexComboBox(0, 0, parent) {}
 

@@ -1,4 +1,4 @@
-#include "HexInputRule.h"
+#include "ui/HexInputRule.h"
 
 #include <algorithm>
 

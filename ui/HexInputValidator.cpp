@@ -1,9 +1,9 @@
-#include "HexInputValidator.h"
+#include "ui/HexInputValidator.h"
 
 #include <string>
 
-#include "HexInputRule.h"
-#include "QtText.h"
+#include "ui/HexInputRule.h"
+#include "ui/QtText.h"
 
 HexInputValidator::HexInputValidator(QObject* parent) : QValidator(parent) {}
 

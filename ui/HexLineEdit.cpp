@@ -1,11 +1,11 @@
-#include "HexLineEdit.h"
+#include "ui/HexLineEdit.h"
 
 #include <QFocusEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "HexInputRule.h"
-#include "HexInputValidator.h"
+#include "ui/HexInputRule.h"
+#include "ui/HexInputValidator.h"
 
 HexLineEdit::HexLineEdit(QWidget* parent) : HexLineEdit(0, 0, parent) {}
 

@@ -1,8 +1,8 @@
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QMessageBox>
 
-#include "QtText.h"
+#include "ui/QtText.h"
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Critical, tw::FromUtf8View(tw::kErrorTitle), text, QMessageBox::Ok,

@@ -1,4 +1,4 @@
-#include "ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 ToolWindow::ToolWindow(const QString& title, QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Tool) {

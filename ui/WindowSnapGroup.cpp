@@ -1,4 +1,4 @@
-#include "WindowSnapGroup.h"
+#include "ui/WindowSnapGroup.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "WindowSnapper.h"
+#include "ui/WindowSnapper.h"
 
 namespace {
 

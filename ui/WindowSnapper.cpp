@@ -1,4 +1,4 @@
-#include "WindowSnapper.h"
+#include "ui/WindowSnapper.h"
 
 #include <cstdlib>
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "ScreenGeometry.h"
+#include "ui/ScreenGeometry.h"
 
 namespace tw {
 

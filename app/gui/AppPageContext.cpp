@@ -1,9 +1,9 @@
-#include "AppPageContext.h"
+#include "app/gui/AppPageContext.h"
 
-#include "CDialogTerminal.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
-#include "CViewPage.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightView.h"
+#include "pages/common/CViewPage.h"
+#include "terminal/views/CDialogTerminal.h"
 
 tw::ReaderConnection& AppPageContext::Connection() { return app_.Connection(); }
 

@@ -1,4 +1,4 @@
-#include "CAboutDialog.h"
+#include "app/gui/CAboutDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ProductInfo.h"
+#include "app/logic/ProductInfo.h"
 #include "readerlib/ReaderApi.h"
 
 CAboutDialog::CAboutDialog(QWidget* parent) : QDialog(parent) {

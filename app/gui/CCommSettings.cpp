@@ -1,4 +1,4 @@
-#include "CCommSettings.h"
+#include "app/gui/CCommSettings.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

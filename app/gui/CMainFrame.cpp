@@ -1,4 +1,4 @@
-#include "CMainFrame.h"
+#include "app/gui/CMainFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "CAboutDialog.h"
-#include "CCommSettings.h"
-#include "CDESTool.h"
-#include "CDialogTerminal.h"
-#include "CEditRegister.h"
-#include "CSetTimeout.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightDoc.h"
-#include "CTagwrightView.h"
-#include "MessageBoxes.h"
-#include "ProductInfo.h"
+#include "app/gui/CAboutDialog.h"
+#include "app/gui/CCommSettings.h"
+#include "app/gui/CSetTimeout.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightDoc.h"
+#include "app/gui/CTagwrightView.h"
+#include "app/logic/ProductInfo.h"
+#include "destool/CDESTool.h"
+#include "registers/views/CEditRegister.h"
+#include "terminal/views/CDialogTerminal.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "CPCSCStatus.h"
+#include "app/gui/CPCSCStatus.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 
-#include "CTagwrightApp.h"
-#include "QtText.h"
+#include "app/gui/CTagwrightApp.h"
+#include "ui/QtText.h"
 
 CPCSCStatus::CPCSCStatus(CTagwrightApp& app, QWidget* mainWindow)
     : ToolWindow(QStringLiteral("PC/SC State"), mainWindow), app_(app) {

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "session/PcscStatusMonitor.h"
-#include "ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 class QLabel;
 class QPlainTextEdit;

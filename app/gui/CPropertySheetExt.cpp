@@ -1,6 +1,6 @@
-#include "CPropertySheetExt.h"
+#include "app/gui/CPropertySheetExt.h"
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 CPropertySheetExt::CPropertySheetExt(QWidget* parent) : QTabWidget(parent) {
   setObjectName(QStringLiteral("pageContainer"));

@@ -1,4 +1,4 @@
-#include "CSelectStationID.h"
+#include "app/gui/CSelectStationID.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "session/ConnectionMessages.h"
-#include "MessageBoxes.h"
-#include "QtText.h"
+#include "ui/MessageBoxes.h"
+#include "ui/QtText.h"
 
 CSelectStationID::CSelectStationID(std::span<const std::uint8_t> stationIds, QWidget* parent)
     : QDialog(parent), choice_(stationIds) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "StationIdChoice.h"
+#include "app/logic/StationIdChoice.h"
 
 class QComboBox;
 

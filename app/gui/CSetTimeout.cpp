@@ -1,4 +1,4 @@
-#include "CSetTimeout.h"
+#include "app/gui/CSetTimeout.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "TimeoutChoice.h"
+#include "app/logic/TimeoutChoice.h"
 
 class QLineEdit;
 class QSlider;

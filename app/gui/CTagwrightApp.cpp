@@ -1,4 +1,4 @@
-#include "CTagwrightApp.h"
+#include "app/gui/CTagwrightApp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,24 +9,24 @@
 #include <cstdio>
 #include <utility>
 
-#include "CDESTool.h"
-#include "CDialogTerminal.h"
-#include "CEditRegister.h"
-#include "CKSWDiagram.h"
-#include "CMainFrame.h"
-#include "CPCSCStatus.h"
-#include "CSelectStationID.h"
-#include "CTagwrightDoc.h"
-#include "CTagwrightView.h"
-#include "CViewPage.h"
-#include "CViewRegister.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CPCSCStatus.h"
+#include "app/gui/CSelectStationID.h"
+#include "app/gui/CTagwrightDoc.h"
+#include "app/gui/CTagwrightView.h"
+#include "app/gui/ScanInputGate.h"
+#include "app/logic/ToolWindowLayout.h"
+#include "destool/CDESTool.h"
+#include "pages/common/CViewPage.h"
+#include "pages/ksw/CKSWDiagram.h"
+#include "registers/views/CEditRegister.h"
+#include "registers/views/CViewRegister.h"
 #include "session/ConnectionMessages.h"
-#include "MessageBoxes.h"
-#include "ScanInputGate.h"
-#include "ToolWindowLayout.h"
-#include "WindowSnapGroup.h"
 #include "sim/PtySimulator.h"
-#include "QtText.h"
+#include "terminal/views/CDialogTerminal.h"
+#include "ui/MessageBoxes.h"
+#include "ui/QtText.h"
+#include "ui/WindowSnapGroup.h"
 
 namespace {
 

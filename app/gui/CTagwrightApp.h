@@ -27,12 +27,12 @@
 #include <optional>
 #include <string>
 
+#include "app/logic/DeviceCatalog.h"
 #include "session/ConnectionManager.h"
 #include "session/ConnectionObserver.h"
-#include "DeviceCatalog.h"
+#include "session/LogSink.h"
 #include "session/SettingsSections.h"
 #include "sim/BusOptions.h"
-#include "session/LogSink.h"
 
 namespace tw::sim {
 class PtySimulator;

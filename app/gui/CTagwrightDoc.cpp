@@ -1,11 +1,11 @@
-#include "CTagwrightDoc.h"
+#include "app/gui/CTagwrightDoc.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "CTagwrightApp.h"
-#include "MessageBoxes.h"
+#include "app/gui/CTagwrightApp.h"
 #include "session/SettingsDocument.h"
+#include "ui/MessageBoxes.h"
 
 CTagwrightDoc::CTagwrightDoc(CTagwrightApp& app, QObject* parent) : QObject(parent), app_(app) {}
 

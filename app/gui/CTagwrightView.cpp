@@ -1,4 +1,4 @@
-#include "CTagwrightView.h"
+#include "app/gui/CTagwrightView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -8,16 +8,16 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "AppPageContext.h"
-#include "CDialogTerminal.h"
-#include "CPCSCStatus.h"
-#include "CPropertySheetExt.h"
-#include "CTagwrightApp.h"
-#include "CViewPage.h"
-#include "PageViews.h"
+#include "app/gui/AppPageContext.h"
+#include "app/gui/CPCSCStatus.h"
+#include "app/gui/CPropertySheetExt.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/PageViews.h"
+#include "pages/common/CViewPage.h"
 #include "readerlib/ReaderApi.h"
 #include "session/HighBaudQuestion.h"
-#include "QtText.h"
+#include "terminal/views/CDialogTerminal.h"
+#include "ui/QtText.h"
 
 namespace {
 

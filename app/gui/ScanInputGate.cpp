@@ -1,4 +1,4 @@
-#include "ScanInputGate.h"
+#include "app/gui/ScanInputGate.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "AppCommandLine.h"
+#include "app/logic/AppCommandLine.h"
 
 #include "session/AsciiText.h"
 

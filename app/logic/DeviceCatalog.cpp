@@ -1,10 +1,10 @@
-#include "DeviceCatalog.h"
+#include "app/logic/DeviceCatalog.h"
 
 #include <algorithm>
 
+#include "readerlib/PortList.h"
 #include "session/AsciiText.h"
 #include "session/DeviceType.h"
-#include "readerlib/PortList.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "ProductInfo.h"
+#include "app/logic/ProductInfo.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "StationIdChoice.h"
+#include "app/logic/StationIdChoice.h"
 
 #include "session/TextValue.h"
 

@@ -1,4 +1,4 @@
-#include "TimeoutChoice.h"
+#include "app/logic/TimeoutChoice.h"
 
 #include "session/TextValue.h"
 

@@ -1,4 +1,4 @@
-#include "ToolWindowLayout.h"
+#include "app/logic/ToolWindowLayout.h"
 
 #include <initializer_list>
 

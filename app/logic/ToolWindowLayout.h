@@ -1,7 +1,7 @@
 // Where the floating windows start, around the main window (screen pixels).
 #pragma once
 
-#include "ScreenGeometry.h"
+#include "ui/ScreenGeometry.h"
 
 namespace tw {
 

@@ -9,13 +9,13 @@
 #include <QTest>
 #include <cstdio>
 
-#include "CAboutDialog.h"
-#include "CCommSettings.h"
-#include "CMainFrame.h"
-#include "CPCSCStatus.h"
-#include "CSelectStationID.h"
-#include "CSetTimeout.h"
-#include "CTagwrightApp.h"
+#include "app/gui/CAboutDialog.h"
+#include "app/gui/CCommSettings.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CPCSCStatus.h"
+#include "app/gui/CSelectStationID.h"
+#include "app/gui/CSetTimeout.h"
+#include "app/gui/CTagwrightApp.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

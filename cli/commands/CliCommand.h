@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CliOptions.h"
-#include "CliSession.h"
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
 #include "terminal/LogDocument.h"
 
 namespace tw::cli {

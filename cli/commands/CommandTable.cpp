@@ -1,4 +1,4 @@
-#include "commands/CliCommand.h"
+#include "cli/commands/CliCommand.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-#include "DesCommand.h"
-#include "commands/CliCommand.h"
+#include "cli/DesCommand.h"
+#include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
 

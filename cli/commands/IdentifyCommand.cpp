@@ -1,6 +1,6 @@
-#include "PcscCommands.h"
-#include "SerialCommands.h"
-#include "commands/CliCommand.h"
+#include "cli/PcscCommands.h"
+#include "cli/SerialCommands.h"
+#include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
 

@@ -1,7 +1,7 @@
 #include <ostream>
 
-#include "PcscCommands.h"
-#include "commands/CliCommand.h"
+#include "cli/PcscCommands.h"
+#include "cli/commands/CliCommand.h"
 #include "readerlib/PortList.h"
 
 namespace tw::cli {

@@ -1,5 +1,5 @@
-#include "RegistersCommand.h"
-#include "commands/CliCommand.h"
+#include "cli/RegistersCommand.h"
+#include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
 

@@ -1,5 +1,5 @@
-#include "TerminalCommands.h"
-#include "commands/CliCommand.h"
+#include "cli/TerminalCommands.h"
+#include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
 

@@ -1,5 +1,5 @@
-#include "SerialCommands.h"
-#include "commands/CliCommand.h"
+#include "cli/SerialCommands.h"
+#include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
 

@@ -1,5 +1,5 @@
-#include "UploadCommand.h"
-#include "commands/CliCommand.h"
+#include "cli/UploadCommand.h"
+#include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
 

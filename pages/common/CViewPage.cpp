@@ -1,5 +1,5 @@
-#include "CViewPage.h"
-#include "QtText.h"
+#include "pages/common/CViewPage.h"
+#include "ui/QtText.h"
 
 #include <QTabWidget>
 

@@ -1,7 +1,7 @@
 // The "DESFire" page: DESFire cards with an optional SAM. An empty page for now; its own view fills it.
 #pragma once
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 class CViewDESFire : public CViewPage {
   Q_OBJECT

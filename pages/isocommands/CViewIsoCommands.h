@@ -1,7 +1,7 @@
 // The "ISO Commands" page: ISO 14443 and ISO 15693 low-level commands. An empty page for now; its own view fills it.
 #pragma once
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 class CViewIsoCommands : public CViewPage {
   Q_OBJECT

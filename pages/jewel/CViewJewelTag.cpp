@@ -1,4 +1,4 @@
-#include "CViewJewelTag.h"
+#include "pages/jewel/CViewJewelTag.h"
 
 CViewJewelTag::CViewJewelTag(tw::PageContext& context, QWidget* parent)
     : CViewPage(context, tw::PageId::kJewel, parent) {}

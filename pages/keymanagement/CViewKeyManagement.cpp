@@ -1,4 +1,4 @@
-#include "CViewKeyManagement.h"
+#include "pages/keymanagement/CViewKeyManagement.h"
 
 CViewKeyManagement::CViewKeyManagement(tw::PageContext& context, QWidget* parent)
     : CViewPage(context, tw::PageId::kKeyManagement, parent) {}

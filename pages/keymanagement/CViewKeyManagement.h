@@ -1,7 +1,7 @@
 // The "Key Man." page: the reader's key management. An empty page for now; its own view fills it.
 #pragma once
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 class CViewKeyManagement : public CViewPage {
   Q_OBJECT

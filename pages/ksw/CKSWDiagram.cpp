@@ -1,4 +1,4 @@
-#include "CKSWDiagram.h"
+#include "pages/ksw/CKSWDiagram.h"
 
 CKSWDiagram::CKSWDiagram(QWidget* mainWindow)
     : ToolWindow(QStringLiteral("KSW Temperature Diagram"), mainWindow) {

@@ -2,7 +2,7 @@
 // filled by the KSW page's view; the KSW page toggles it and the main window places it.
 #pragma once
 
-#include "ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 class CKSWDiagram : public ToolWindow {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "CViewKSW.h"
+#include "pages/ksw/CViewKSW.h"
 
 CViewKSW::CViewKSW(tw::PageContext& context, QWidget* parent)
     : CViewPage(context, tw::PageId::kKsw, parent) {}

@@ -1,7 +1,7 @@
 // The "KSW" page: KSW temperature loggers. An empty page for now; its own view fills it.
 #pragma once
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 class CViewKSW : public CViewPage {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "CViewMyDS.h"
+#include "pages/myd/CViewMyDS.h"
 
 CViewMyDS::CViewMyDS(tw::PageContext& context, QWidget* parent)
     : CViewPage(context, tw::PageId::kMyD, parent) {}

@@ -1,7 +1,7 @@
 // The "Ticketing" page. An empty page for now; its own view fills it.
 #pragma once
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 class CViewTicketing : public CViewPage {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "CViewWiegand.h"
+#include "pages/wiegand/CViewWiegand.h"
 
 CViewWiegand::CViewWiegand(tw::PageContext& context, QWidget* parent)
     : CViewPage(context, tw::PageId::kWiegand, parent) {}

@@ -1,7 +1,7 @@
 // The "Wiegand" page: Wiegand administration cards. An empty page for now; its own view fills it.
 #pragma once
 
-#include "CViewPage.h"
+#include "pages/common/CViewPage.h"
 
 class CViewWiegand : public CViewPage {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "AnswerAssembler.h"
+#include "readerlib/src/AnswerAssembler.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "DesCipher.h"
+#include "readerlib/src/DesCipher.h"
 
 namespace tw {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "UploadSession.h"
+#include "readerlib/src/UploadSession.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "DesCipher.h"
+#include "readerlib/src/DesCipher.h"
 
 #include <algorithm>
 #include <bit>

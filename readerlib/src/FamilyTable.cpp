@@ -1,4 +1,4 @@
-#include "FamilyTable.h"
+#include "readerlib/src/FamilyTable.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "FrameBuilder.h"
+#include "readerlib/src/FrameBuilder.h"
 
 namespace tw {
 

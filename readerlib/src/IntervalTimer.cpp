@@ -1,4 +1,4 @@
-#include "IntervalTimer.h"
+#include "readerlib/src/IntervalTimer.h"
 
 namespace tw {
 

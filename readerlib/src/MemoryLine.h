@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "ByteLine.h"
+#include "readerlib/src/ByteLine.h"
 
 namespace tw {
 

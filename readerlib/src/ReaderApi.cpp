@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "readerlib/AsciiCase.h"
-#include "FrameBuilder.h"
-#include "ReaderImpl.h"
-#include "ReaderPortImpl.h"
-#include "SerialLine.h"
+#include "readerlib/src/FrameBuilder.h"
+#include "readerlib/src/ReaderImpl.h"
+#include "readerlib/src/ReaderPortImpl.h"
+#include "readerlib/src/SerialLine.h"
 
 namespace tw {
 

@@ -1,9 +1,9 @@
-#include "ReaderImpl.h"
+#include "readerlib/src/ReaderImpl.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "FrameBuilder.h"
+#include "readerlib/src/FrameBuilder.h"
 
 namespace tw {
 

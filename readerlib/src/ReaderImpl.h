@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "FamilyTable.h"
-#include "ReaderPortImpl.h"
 #include "readerlib/ReaderApi.h"
+#include "readerlib/src/FamilyTable.h"
+#include "readerlib/src/ReaderPortImpl.h"
 
 namespace tw {
 

@@ -1,12 +1,12 @@
-#include "ReaderPortImpl.h"
+#include "readerlib/src/ReaderPortImpl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "SerialLine.h"
 #include "readerlib/ReaderApi.h"
+#include "readerlib/src/SerialLine.h"
 
 namespace tw {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "AnswerAssembler.h"
-#include "ByteLine.h"
-#include "IntervalTimer.h"
 #include "readerlib/DataBuffer.h"
+#include "readerlib/src/AnswerAssembler.h"
+#include "readerlib/src/ByteLine.h"
+#include "readerlib/src/IntervalTimer.h"
 
 namespace tw {
 

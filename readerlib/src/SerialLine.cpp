@@ -1,4 +1,4 @@
-#include "SerialLine.h"
+#include "readerlib/src/SerialLine.h"
 
 #include <fcntl.h>
 #include <poll.h>

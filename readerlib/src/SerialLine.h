@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "ByteLine.h"
+#include "readerlib/src/ByteLine.h"
 
 namespace tw {
 

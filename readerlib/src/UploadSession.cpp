@@ -1,4 +1,4 @@
-#include "UploadSession.h"
+#include "readerlib/src/UploadSession.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "CEditRegister.h"
+#include "registers/views/CEditRegister.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "CViewRegister.h"
-#include "HexLineEdit.h"
-#include "RegisterDescriptions.h"
-#include "QtText.h"
+#include "registers/RegisterDescriptions.h"
+#include "registers/views/CViewRegister.h"
+#include "ui/HexLineEdit.h"
+#include "ui/QtText.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
-#include "EditRegisterLogic.h"
-#include "ToolWindow.h"
+#include "registers/EditRegisterLogic.h"
+#include "ui/ToolWindow.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "CViewRegister.h"
+#include "registers/views/CViewRegister.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,15 +15,15 @@
 #include <memory>
 #include <vector>
 
-#include "CEditRegister.h"
-#include "HexLineEdit.h"
-#include "MessageBoxes.h"
-#include "PcscRegisterConnection.h"
-#include "ReaderRegisterConnection.h"
+#include "registers/PcscRegisterConnection.h"
+#include "registers/ReaderRegisterConnection.h"
+#include "registers/views/CEditRegister.h"
 #include "session/SettingsSection.h"
 #include "session/SettingsWriter.h"
 #include "session/TerminalPause.h"
-#include "QtText.h"
+#include "ui/HexLineEdit.h"
+#include "ui/MessageBoxes.h"
+#include "ui/QtText.h"
 
 namespace {
 

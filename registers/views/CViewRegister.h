@@ -10,8 +10,8 @@
 #include <array>
 #include <cstdint>
 
-#include "CViewPage.h"
-#include "RegisterPageLogic.h"
+#include "pages/common/CViewPage.h"
+#include "registers/RegisterPageLogic.h"
 #include "session/SettingsSectionOwner.h"
 
 class QCheckBox;

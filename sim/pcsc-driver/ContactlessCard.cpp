@@ -1,4 +1,4 @@
-#include "ContactlessCard.h"
+#include "sim/pcsc-driver/ContactlessCard.h"
 
 namespace tw::sim::pcsc {
 namespace {

@@ -1,4 +1,4 @@
-#include "DeviceState.h"
+#include "sim/pcsc-driver/DeviceState.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "EscapeMessage.h"
+#include "sim/pcsc-driver/EscapeMessage.h"
 
 namespace tw::sim::pcsc {
 namespace {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "DeviceState.h"
+#include "sim/pcsc-driver/DeviceState.h"
 
 namespace tw::sim::pcsc {
 

@@ -1,7 +1,7 @@
 // The IFD handler entry points pcscd calls. Each one finds the reader of its Lun and copies
 // answers into pcscd's buffers with their lengths checked. Nothing may throw past this file:
 // an exception here would take pcscd down.
-#include "IfdApi.h"
+#include "sim/pcsc-driver/IfdApi.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "SimPcscReader.h"
+#include "sim/pcsc-driver/SimPcscReader.h"
 
 #define TW_EXPORT extern "C" __attribute__((visibility("default")))
 

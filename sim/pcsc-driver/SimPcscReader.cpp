@@ -1,4 +1,4 @@
-#include "SimPcscReader.h"
+#include "sim/pcsc-driver/SimPcscReader.h"
 
 
 #include <fcntl.h>
@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "EscapeMessage.h"
 #include "sim/ReaderModel.h"
+#include "sim/pcsc-driver/EscapeMessage.h"
 
 namespace tw::sim::pcsc {
 namespace {

@@ -4,7 +4,7 @@
 // Every member is safe to call from any pcscd thread and never throws.
 #pragma once
 
-#include "IfdApi.h"
+#include "sim/pcsc-driver/IfdApi.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ContactlessCard.h"
-#include "DeviceState.h"
+#include "sim/pcsc-driver/ContactlessCard.h"
+#include "sim/pcsc-driver/DeviceState.h"
 
 namespace tw::sim {
 class ReaderModel;

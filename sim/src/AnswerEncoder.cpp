@@ -1,6 +1,6 @@
-#include "AnswerEncoder.h"
+#include "sim/src/AnswerEncoder.h"
 
-#include "FrameCodec.h"
+#include "sim/src/FrameCodec.h"
 
 namespace tw::sim {
 

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "StationLink.h"
 #include "sim/Fault.h"
+#include "sim/src/StationLink.h"
 
 namespace tw::sim {
 

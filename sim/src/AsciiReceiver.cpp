@@ -1,4 +1,4 @@
-#include "AsciiReceiver.h"
+#include "sim/src/AsciiReceiver.h"
 
 #include "sim/ReaderModel.h"
 

@@ -1,6 +1,6 @@
-#include "BinaryFrameDecoder.h"
+#include "sim/src/BinaryFrameDecoder.h"
 
-#include "FrameCodec.h"
+#include "sim/src/FrameCodec.h"
 
 namespace tw::sim {
 

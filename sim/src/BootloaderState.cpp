@@ -1,4 +1,4 @@
-#include "BootloaderState.h"
+#include "sim/src/BootloaderState.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CommandOutcome.h"
 #include "sim/FirmwareFile.h"
+#include "sim/src/CommandOutcome.h"
 
 namespace tw::sim {
 

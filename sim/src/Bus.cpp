@@ -1,4 +1,4 @@
-#include "Bus.h"
+#include "sim/src/Bus.h"
 
 #include <algorithm>
 

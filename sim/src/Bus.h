@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "AnswerEncoder.h"
-#include "StationLink.h"
 #include "sim/ReaderSpec.h"
+#include "sim/src/AnswerEncoder.h"
+#include "sim/src/StationLink.h"
 
 namespace tw::sim {
 

@@ -1,4 +1,4 @@
-#include "CommandHandler.h"
+#include "sim/src/CommandHandler.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "CommandOutcome.h"
-#include "CommandSet.h"
-#include "ReaderState.h"
+#include "sim/src/CommandOutcome.h"
+#include "sim/src/CommandSet.h"
+#include "sim/src/ReaderState.h"
 
 namespace tw::sim {
 

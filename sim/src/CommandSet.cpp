@@ -1,4 +1,4 @@
-#include "CommandSet.h"
+#include "sim/src/CommandSet.h"
 
 #include <array>
 

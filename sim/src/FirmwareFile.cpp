@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TripleDes.h"
+#include "sim/src/TripleDes.h"
 
 namespace tw::sim {
 

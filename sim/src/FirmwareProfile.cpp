@@ -1,4 +1,4 @@
-#include "FirmwareProfile.h"
+#include "sim/src/FirmwareProfile.h"
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "CommandSet.h"
-#include "RegisterLayout.h"
+#include "sim/src/CommandSet.h"
+#include "sim/src/RegisterLayout.h"
 
 namespace tw::sim {
 

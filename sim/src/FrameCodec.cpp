@@ -1,4 +1,4 @@
-#include "FrameCodec.h"
+#include "sim/src/FrameCodec.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "HexText.h"
+#include "sim/src/HexText.h"
 
 namespace tw::sim {
 

@@ -1,4 +1,4 @@
-#include "LineRate.h"
+#include "sim/src/LineRate.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "PtyServer.h"
+#include "sim/src/PtyServer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "LineRate.h"
+#include "sim/src/LineRate.h"
 
 namespace tw::sim {
 

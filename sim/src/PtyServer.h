@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "Bus.h"
 #include "sim/BusOptions.h"
+#include "sim/src/Bus.h"
 
 namespace tw::sim {
 

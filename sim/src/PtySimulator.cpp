@@ -1,6 +1,6 @@
 #include "sim/PtySimulator.h"
 
-#include "PtyServer.h"
+#include "sim/src/PtyServer.h"
 
 namespace tw::sim {
 

@@ -1,8 +1,8 @@
 #include "sim/ReaderModel.h"
 
-#include "CommandHandler.h"
-#include "HexText.h"
-#include "ReaderState.h"
+#include "sim/src/CommandHandler.h"
+#include "sim/src/HexText.h"
+#include "sim/src/ReaderState.h"
 
 namespace tw::sim {
 

@@ -1,4 +1,4 @@
-#include "ReaderState.h"
+#include "sim/src/ReaderState.h"
 
 #include <array>
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "BootloaderState.h"
-#include "FirmwareProfile.h"
 #include "sim/Card.h"
 #include "sim/ReaderSpec.h"
+#include "sim/src/BootloaderState.h"
+#include "sim/src/FirmwareProfile.h"
 
 namespace tw::sim {
 

@@ -1,4 +1,4 @@
-#include "RegisterLayout.h"
+#include "sim/src/RegisterLayout.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "StationLink.h"
+#include "sim/src/StationLink.h"
 
 #include <algorithm>
 
-#include "FrameCodec.h"
+#include "sim/src/FrameCodec.h"
 
 namespace tw::sim {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "AsciiReceiver.h"
-#include "BinaryFrameDecoder.h"
 #include "sim/ReaderModel.h"
+#include "sim/src/AsciiReceiver.h"
+#include "sim/src/BinaryFrameDecoder.h"
 
 namespace tw::sim {
 

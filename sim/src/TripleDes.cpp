@@ -1,4 +1,4 @@
-#include "TripleDes.h"
+#include "sim/src/TripleDes.h"
 
 #include <cstddef>
 

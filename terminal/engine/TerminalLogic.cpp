@@ -1,4 +1,4 @@
-#include "TerminalLogic.h"
+#include "terminal/engine/TerminalLogic.h"
 
 #include <algorithm>
 #include <array>

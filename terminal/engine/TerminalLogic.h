@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "session/ReaderConnection.h"
-#include "TerminalClock.h"
-#include "TerminalControls.h"
-#include "TerminalHost.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroRunner.h"
 #include "terminal/MacroTable.h"
 #include "terminal/TerminalLine.h"
+#include "terminal/engine/TerminalClock.h"
+#include "terminal/engine/TerminalControls.h"
+#include "terminal/engine/TerminalHost.h"
 
 namespace tw {
 

@@ -1,11 +1,11 @@
-#include "TerminalSettings.h"
+#include "terminal/engine/TerminalSettings.h"
 
 #include <cstdint>
 #include <optional>
 
 #include "session/SettingsSection.h"
 #include "session/SettingsWriter.h"
-#include "TerminalLogic.h"
+#include "terminal/engine/TerminalLogic.h"
 
 namespace tw {
 namespace {

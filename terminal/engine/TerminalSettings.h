@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "session/SettingsSectionOwner.h"
-#include "TerminalControls.h"
+#include "terminal/engine/TerminalControls.h"
 
 namespace tw {
 

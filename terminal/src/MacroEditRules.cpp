@@ -1,7 +1,7 @@
 #include "terminal/MacroEditRules.h"
 
-#include "TextUtil.h"
 #include "terminal/TerminalLine.h"
+#include "terminal/src/TextUtil.h"
 
 namespace tw {
 namespace {

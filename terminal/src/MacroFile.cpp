@@ -1,7 +1,7 @@
 #include "terminal/MacroFile.h"
 
-#include "TextUtil.h"
 #include "terminal/FileIo.h"
+#include "terminal/src/TextUtil.h"
 
 namespace tw {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "TextUtil.h"
 #include "terminal/MacroEditRules.h"
+#include "terminal/src/TextUtil.h"
 
 namespace tw {
 namespace {

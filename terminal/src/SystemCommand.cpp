@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "TextUtil.h"
+#include "terminal/src/TextUtil.h"
 
 namespace tw {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "TextUtil.h"
 #include "readerlib/ReaderApi.h"
 #include "terminal/CommandNames.h"
+#include "terminal/src/TextUtil.h"
 
 namespace tw {
 namespace {

@@ -12,11 +12,11 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "CDialogTerminal.h"
-#include "CMacroDefinitions.h"
-#include "CTagwrightApp.h"
+#include "app/gui/CTagwrightApp.h"
 #include "sim/Card.h"
 #include "sim/PtySimulator.h"
+#include "terminal/views/CDialogTerminal.h"
+#include "terminal/views/CMacroDefinitions.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CDialogTerminal.h"
+#include "terminal/views/CDialogTerminal.h"
 
 #include <QVBoxLayout>
 
-#include "TerminalPanel.h"
+#include "terminal/views/TerminalPanel.h"
 
 CDialogTerminal::CDialogTerminal(tw::ReaderConnection& connection, tw::SettingsSections& settings,
                                  const std::string& macroFilePath, QWidget* mainWindow)

@@ -12,12 +12,12 @@
 
 #include <string>
 
-#include "TerminalLogic.h"
-#include "TerminalSettings.h"
-#include "ToolWindow.h"
 #include "session/ReaderConnection.h"
 #include "session/SettingsSections.h"
 #include "terminal/LogDocument.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "terminal/engine/TerminalSettings.h"
+#include "ui/ToolWindow.h"
 
 class TerminalPanel;
 

@@ -1,4 +1,4 @@
-#include "CMacroDefinitions.h"
+#include "terminal/views/CMacroDefinitions.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,9 +17,9 @@
 
 #include <vector>
 
-#include "MacroIcons.h"
 #include "terminal/MacroEditRules.h"
-#include "QtText.h"
+#include "terminal/views/MacroIcons.h"
+#include "ui/QtText.h"
 
 namespace {
 

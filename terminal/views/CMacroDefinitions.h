@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "MacroTree.h"
 #include "terminal/MacroStore.h"
 #include "terminal/MacroTable.h"
+#include "terminal/views/MacroTree.h"
 
 class QComboBox;
 class QLabel;

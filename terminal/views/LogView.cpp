@@ -1,5 +1,5 @@
-#include "LogView.h"
-#include "QtText.h"
+#include "terminal/views/LogView.h"
+#include "ui/QtText.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "MacroIcons.h"
+#include "terminal/views/MacroIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

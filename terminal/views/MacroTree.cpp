@@ -1,4 +1,4 @@
-#include "MacroTree.h"
+#include "terminal/views/MacroTree.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -1,4 +1,4 @@
-#include "ReceiveLed.h"
+#include "terminal/views/ReceiveLed.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "TerminalControls.h"
+#include "terminal/engine/TerminalControls.h"
 
 class ReceiveLed : public QWidget {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "TerminalPanel.h"
+#include "terminal/views/TerminalPanel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,11 +17,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "CMacroDefinitions.h"
-#include "LogView.h"
-#include "ReceiveLed.h"
 #include "terminal/SystemCommand.h"
-#include "QtText.h"
+#include "terminal/views/CMacroDefinitions.h"
+#include "terminal/views/LogView.h"
+#include "terminal/views/ReceiveLed.h"
+#include "ui/QtText.h"
 
 namespace {
 

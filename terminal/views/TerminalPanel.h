@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "TerminalHost.h"
-#include "TerminalLogic.h"
 #include "terminal/LogDocument.h"
+#include "terminal/engine/TerminalHost.h"
+#include "terminal/engine/TerminalLogic.h"
 
 class QButtonGroup;
 class QCheckBox;

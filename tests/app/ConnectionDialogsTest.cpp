@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "StationIdChoice.h"
-#include "TimeoutChoice.h"
+#include "app/logic/StationIdChoice.h"
+#include "app/logic/TimeoutChoice.h"
 
 namespace tw {
 namespace {

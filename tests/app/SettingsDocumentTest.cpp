@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "session/AtomicFileWriter.h"
-#include "FakeSectionOwner.h"
 #include "session/SettingsDocument.h"
+#include "tests/support/FakeSectionOwner.h"
 
 namespace tw {
 namespace {

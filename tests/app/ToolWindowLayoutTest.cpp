@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ToolWindowLayout.h"
+#include "app/logic/ToolWindowLayout.h"
 
 namespace tw {
 namespace {

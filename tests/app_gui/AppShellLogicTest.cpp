@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AppCommandLine.h"
-#include "DeviceCatalog.h"
-#include "ProductInfo.h"
+#include "app/logic/AppCommandLine.h"
+#include "app/logic/DeviceCatalog.h"
+#include "app/logic/ProductInfo.h"
 
 namespace tw {
 namespace {

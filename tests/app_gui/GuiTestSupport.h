@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "CMainFrame.h"
-#include "ModalDialogAnswer.h"
+#include "app/gui/CMainFrame.h"
+#include "tests/support/ModalDialogAnswer.h"
 
 namespace gui_test {
 

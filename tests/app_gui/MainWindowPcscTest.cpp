@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "CMainFrame.h"
-#include "CPCSCStatus.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
-#include "GuiTestSupport.h"
-#include "SimPcscd.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CPCSCStatus.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightView.h"
+#include "tests/app_gui/GuiTestSupport.h"
+#include "tests/support/SimPcscd.h"
 
 using Command = CMainFrame::Command;
 using tw::test::SimReader;

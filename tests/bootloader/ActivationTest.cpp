@@ -1,6 +1,6 @@
 // Ordinary reader firmware switching into its bootloader ("%" with 02h and the PIN), and back
 // to the firmware after a complete upload.
-#include "BootloaderFixture.h"
+#include "tests/bootloader/BootloaderFixture.h"
 
 namespace tw::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "BootloaderFixture.h"
+#include "tests/bootloader/BootloaderFixture.h"
 
 namespace tw::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "BootloaderFixture.h"
 #include "readerlib/BlockCipher.h"
+#include "tests/bootloader/BootloaderFixture.h"
 
 namespace tw::testing {
 namespace {

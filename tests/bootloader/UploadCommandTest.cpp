@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "BootloaderFixture.h"
-#include "CliSession.h"
-#include "UploadCommand.h"
+#include "cli/CliSession.h"
+#include "cli/UploadCommand.h"
+#include "tests/bootloader/BootloaderFixture.h"
 
 namespace tw::testing {
 namespace {

@@ -1,8 +1,8 @@
 // The upload protocol against the simulated bootloader on a real pseudo-terminal.
 #include <chrono>
 
-#include "BootloaderFixture.h"
-#include "UploadSession.h"
+#include "readerlib/src/UploadSession.h"
+#include "tests/bootloader/BootloaderFixture.h"
 
 namespace tw::testing {
 namespace {

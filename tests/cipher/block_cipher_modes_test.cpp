@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "CipherTestSupport.h"
 #include "readerlib/BlockCipher.h"
+#include "tests/cipher/CipherTestSupport.h"
 
 namespace tw::test {
 namespace {

@@ -2,8 +2,8 @@
 // (given there as the two bytes sent, low byte first).
 #include <gtest/gtest.h>
 
-#include "CipherTestSupport.h"
 #include "readerlib/BlockCipher.h"
+#include "tests/cipher/CipherTestSupport.h"
 
 namespace tw::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "DesCommand.h"
+#include "cli/DesCommand.h"
 
 namespace tw::cli {
 namespace {

@@ -3,8 +3,8 @@
 // Every row also checks decryption and that triple DES with two equal halves is single DES.
 #include <gtest/gtest.h>
 
-#include "CipherTestSupport.h"
 #include "readerlib/BlockCipher.h"
+#include "tests/cipher/CipherTestSupport.h"
 
 namespace tw::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "CliProcess.h"
-#include "RegisterSettingsFile.h"
+#include "cli/RegisterSettingsFile.h"
+#include "tests/cli/CliProcess.h"
 
 namespace tw::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "CliProcess.h"
+#include "tests/cli/CliProcess.h"
 
 namespace tw::test {
 namespace {

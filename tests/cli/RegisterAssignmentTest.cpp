@@ -1,8 +1,8 @@
 // Which register a NAME=HEX of `registers set` names, and how it changes the page's bytes.
 #include <gtest/gtest.h>
 
-#include "RegisterAssignment.h"
-#include "RegisterPageLogic.h"
+#include "cli/RegisterAssignment.h"
+#include "registers/RegisterPageLogic.h"
 
 namespace tw::cli {
 namespace {

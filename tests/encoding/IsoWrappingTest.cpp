@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "EncodingTestData.h"
 #include "readerlib/CommandEncoding.h"
+#include "tests/encoding/EncodingTestData.h"
 
 namespace tw {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "SimReaderFixture.h"
+#include "tests/integration/SimReaderFixture.h"
 
 namespace tw::testing {
 namespace {

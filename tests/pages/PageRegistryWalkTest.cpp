@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "CMainFrame.h"
-#include "CPropertySheetExt.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
-#include "CViewPage.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CPropertySheetExt.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightView.h"
+#include "pages/common/CViewPage.h"
 #include "session/PageRegistry.h"
 #include "session/SettingsText.h"
 #include "session/SettingsWriter.h"
 #include "sim/PtySimulator.h"
-#include "QtText.h"
+#include "ui/QtText.h"
 
 namespace {
 

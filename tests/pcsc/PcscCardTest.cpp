@@ -1,7 +1,7 @@
 // APDUs to the simulated card and the card status, through the real pcscd.
 #include <winscard.h>
 
-#include "PcscFixture.h"
+#include "tests/pcsc/PcscFixture.h"
 
 namespace tw::test {
 namespace {

@@ -1,11 +1,11 @@
 // tagwright-cli's PC/SC commands against the real pcscd.
 #include <sstream>
 
-#include "CliTerminal.h"
-#include "PcscCommands.h"
-#include "PcscTerminalLink.h"
+#include "cli/CliTerminal.h"
+#include "cli/PcscCommands.h"
+#include "cli/PcscTerminalLink.h"
 #include "terminal/LogDocument.h"
-#include "PcscFixture.h"
+#include "tests/pcsc/PcscFixture.h"
 
 namespace tw::test {
 namespace {

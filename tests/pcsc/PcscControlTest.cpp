@@ -5,7 +5,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "PcscFixture.h"
+#include "tests/pcsc/PcscFixture.h"
 
 namespace tw::test {
 namespace {

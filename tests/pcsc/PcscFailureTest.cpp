@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "PcscFixture.h"
+#include "tests/pcsc/PcscFixture.h"
 
 namespace tw::test {
 namespace {

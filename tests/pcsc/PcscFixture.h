@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "SimPcscd.h"
 #include "readerlib/Pcsc.h"
+#include "tests/support/SimPcscd.h"
 
 namespace tw::test {
 

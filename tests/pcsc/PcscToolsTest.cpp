@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "PcscFixture.h"
+#include "tests/pcsc/PcscFixture.h"
 
 namespace tw::test {
 namespace {

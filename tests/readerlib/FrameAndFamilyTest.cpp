@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "FamilyTable.h"
-#include "FrameBuilder.h"
+#include "readerlib/src/FamilyTable.h"
+#include "readerlib/src/FrameBuilder.h"
 
 namespace tw {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "MemoryLine.h"
-#include "ReaderImpl.h"
-#include "ReaderPortImpl.h"
 #include "readerlib/ReaderApi.h"
+#include "readerlib/src/MemoryLine.h"
+#include "readerlib/src/ReaderImpl.h"
+#include "readerlib/src/ReaderPortImpl.h"
 
 namespace tw {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "EditRegisterLogic.h"
+#include "registers/EditRegisterLogic.h"
 
 namespace tw {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "registers/RegisterCommands.h"
+#include "registers/RegisterConnection.h"
 #include "session/TextValue.h"
-#include "RegisterCommands.h"
-#include "RegisterConnection.h"
 
 namespace tw::test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "HexInputRule.h"
+#include "ui/HexInputRule.h"
 
 namespace tw {
 namespace {

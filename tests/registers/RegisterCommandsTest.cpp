@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RegisterCommands.h"
-#include "RegisterReaderState.h"
+#include "registers/RegisterCommands.h"
+#include "registers/RegisterReaderState.h"
 
 namespace tw {
 namespace {

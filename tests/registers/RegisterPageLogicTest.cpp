@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "EditRegisterLogic.h"
-#include "FakeRegisterConnection.h"
-#include "RegisterPageLogic.h"
+#include "registers/EditRegisterLogic.h"
+#include "registers/RegisterPageLogic.h"
+#include "tests/registers/FakeRegisterConnection.h"
 
 namespace tw {
 namespace {

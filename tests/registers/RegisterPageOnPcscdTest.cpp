@@ -4,10 +4,10 @@
 #include <ostream>
 #include <string>
 
+#include "registers/PcscRegisterConnection.h"
+#include "registers/RegisterPageLogic.h"
 #include "session/FamilyCode.h"
-#include "PcscRegisterConnection.h"
-#include "RegisterPageLogic.h"
-#include "SimPcscd.h"
+#include "tests/support/SimPcscd.h"
 
 namespace tw {
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <thread>
 
-#include "EditRegisterLogic.h"
-#include "ReaderRegisterConnection.h"
-#include "RegisterPageLogic.h"
 #include "readerlib/ReaderApi.h"
+#include "registers/EditRegisterLogic.h"
+#include "registers/ReaderRegisterConnection.h"
+#include "registers/RegisterPageLogic.h"
 #include "sim/PtySimulator.h"
 
 namespace tw {

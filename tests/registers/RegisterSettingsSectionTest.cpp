@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RegisterSettingsSection.h"
+#include "registers/RegisterSettingsSection.h"
 
 namespace tw {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ModulationTable.h"
-#include "RegisterDescriptions.h"
-#include "RegisterLayout.h"
+#include "registers/ModulationTable.h"
+#include "registers/RegisterDescriptions.h"
+#include "registers/RegisterLayout.h"
 
 namespace tw {
 namespace {

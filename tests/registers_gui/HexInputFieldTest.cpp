@@ -10,8 +10,8 @@
 #include <ostream>
 #include <string>
 
-#include "HexComboBox.h"
-#include "HexLineEdit.h"
+#include "ui/HexComboBox.h"
+#include "ui/HexLineEdit.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QTest>
 #include <cstdio>
 
-#include "CEditRegister.h"
-#include "CMainFrame.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
-#include "CViewRegister.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightView.h"
+#include "registers/views/CEditRegister.h"
+#include "registers/views/CViewRegister.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

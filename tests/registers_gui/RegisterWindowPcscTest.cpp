@@ -12,13 +12,13 @@
 #include <QTest>
 #include <memory>
 
-#include "CMainFrame.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
-#include "CViewRegister.h"
-#include "HexLineEdit.h"
-#include "ModalDialogAnswer.h"
-#include "SimPcscd.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightView.h"
+#include "registers/views/CViewRegister.h"
+#include "tests/support/ModalDialogAnswer.h"
+#include "tests/support/SimPcscd.h"
+#include "ui/HexLineEdit.h"
 
 namespace {
 

@@ -20,19 +20,19 @@
 #include <optional>
 #include <string>
 
-#include "CDialogTerminal.h"
-#include "CEditRegister.h"
-#include "CMainFrame.h"
-#include "CTagwrightApp.h"
-#include "CTagwrightView.h"
-#include "CViewRegister.h"
+#include "app/gui/CMainFrame.h"
+#include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightView.h"
+#include "registers/RegisterLayout.h"
+#include "registers/views/CEditRegister.h"
+#include "registers/views/CViewRegister.h"
 #include "session/ConnectionMessages.h"
-#include "HexLineEdit.h"
-#include "ModalDialogAnswer.h"
-#include "RegisterLayout.h"
 #include "sim/Fault.h"
 #include "sim/PtySimulator.h"
-#include "QtText.h"
+#include "terminal/views/CDialogTerminal.h"
+#include "tests/support/ModalDialogAnswer.h"
+#include "ui/HexLineEdit.h"
+#include "ui/QtText.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "FakeSectionOwner.h"
 #include "session/SettingsSections.h"
+#include "tests/support/FakeSectionOwner.h"
 
 namespace tw {
 namespace {

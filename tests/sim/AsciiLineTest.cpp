@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SimLine.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim::test {
 namespace {

@@ -1,7 +1,7 @@
 // Several readers on one line in binary framing: addressing, broadcast, rates, status prefix.
 #include <gtest/gtest.h>
 
-#include "SimLine.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim::test {
 namespace {

@@ -1,7 +1,7 @@
 // Continuous read: card reports keep coming until the host sends ".".
 #include <gtest/gtest.h>
 
-#include "SimLine.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim::test {
 namespace {

@@ -1,7 +1,7 @@
 // Malformed answers on request, a vanished reader, injected bytes.
 #include <gtest/gtest.h>
 
-#include "SimLine.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim::test {
 namespace {

@@ -1,7 +1,7 @@
 // Each firmware family on a real pseudo-terminal: identity answers in both framings.
 #include <gtest/gtest.h>
 
-#include "SimLine.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim::test {
 namespace {

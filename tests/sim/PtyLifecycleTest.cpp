@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SimLine.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim::test {
 namespace {

@@ -1,7 +1,7 @@
 // Register writes go to the EEPROM and take effect at the next reset.
 #include <gtest/gtest.h>
 
-#include "SimLine.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "PtyClient.h"
 #include "sim/PtySimulator.h"
+#include "tests/sim/PtyClient.h"
 
 namespace tw::sim::test {
 

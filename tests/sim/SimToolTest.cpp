@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PtyClient.h"
 #include "sim/FirmwareFile.h"
+#include "tests/sim/PtyClient.h"
 
 extern char** environ;
 

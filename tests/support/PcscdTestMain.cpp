@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "SimPcscd.h"
+#include "tests/support/SimPcscd.h"
 
 int main(int argc, char** argv) {
   // Before any thread exists: a mount namespace is a per-thread attribute until then.

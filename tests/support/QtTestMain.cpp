@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "SimPcscd.h"
+#include "tests/support/SimPcscd.h"
 
 int main(int argc, char** argv) {
   if (!tw::test::IsolatePcscdSocket()) {

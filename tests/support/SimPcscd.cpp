@@ -1,4 +1,4 @@
-#include "SimPcscd.h"
+#include "tests/support/SimPcscd.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "CliSession.h"
-#include "PcscTerminalLink.h"
-#include "SimPcscd.h"
-#include "TerminalCommands.h"
-#include "TerminalLogic.h"
-#include "TerminalTestSupport.h"
+#include "cli/CliSession.h"
+#include "cli/PcscTerminalLink.h"
+#include "cli/TerminalCommands.h"
 #include "session/ConnectionManager.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "tests/support/SimPcscd.h"
+#include "tests/terminal/TerminalTestSupport.h"
 
 namespace tw {
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "CliSession.h"
-#include "SerialTerminalLink.h"
-#include "TerminalCommands.h"
-#include "TerminalLogic.h"
-#include "TerminalTestSupport.h"
+#include "cli/CliSession.h"
+#include "cli/SerialTerminalLink.h"
+#include "cli/TerminalCommands.h"
 #include "session/ConnectionManager.h"
 #include "session/ManualOpenChoice.h"
 #include "sim/PtySimulator.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "tests/terminal/TerminalTestSupport.h"
 
 namespace tw {
 namespace {

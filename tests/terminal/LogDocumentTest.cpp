@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "tests/terminal/TempFolder.h"
 
 namespace tw {
 namespace {

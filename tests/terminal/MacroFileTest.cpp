@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "terminal/MacroStore.h"
+#include "tests/terminal/TempFolder.h"
 
 namespace tw {
 namespace {

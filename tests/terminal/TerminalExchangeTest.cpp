@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TerminalLogic.h"
-#include "TerminalTestSupport.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "tests/terminal/TerminalTestSupport.h"
 
 namespace tw {
 namespace {

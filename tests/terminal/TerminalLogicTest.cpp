@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "readerlib/ReaderApi.h"
 #include "session/ConnectionManager.h"
 #include "session/ManualOpenChoice.h"
-#include "TempFolder.h"
-#include "TerminalLogic.h"
-#include "TerminalTestSupport.h"
-#include "readerlib/ReaderApi.h"
 #include "sim/Card.h"
 #include "sim/PtySimulator.h"
 #include "terminal/MacroFile.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "tests/terminal/TempFolder.h"
+#include "tests/terminal/TerminalTestSupport.h"
 
 namespace tw {
 namespace {

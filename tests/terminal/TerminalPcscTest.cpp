@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "session/ConnectionManager.h"
-#include "SimPcscd.h"
-#include "TerminalLogic.h"
-#include "TerminalTestSupport.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "tests/support/SimPcscd.h"
+#include "tests/terminal/TerminalTestSupport.h"
 
 namespace tw {
 namespace {

@@ -1,6 +1,6 @@
 // The "[Terminal]" section of the settings file: what is written, and how hand-edited or old
 // files are read back.
-#include "TerminalSettings.h"
+#include "terminal/engine/TerminalSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "session/SettingsSection.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"
-#include "TerminalLogic.h"
-#include "TerminalTestSupport.h"
+#include "terminal/engine/TerminalLogic.h"
+#include "tests/terminal/TerminalTestSupport.h"
 
 namespace tw {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "FakeConnection.h"
-#include "TerminalClock.h"
-#include "TerminalHost.h"
 #include "terminal/LogDocument.h"
+#include "terminal/engine/TerminalClock.h"
+#include "terminal/engine/TerminalHost.h"
+#include "tests/support/FakeConnection.h"
 
 namespace tw::testing {
 

@@ -1,7 +1,7 @@
 // The log view follows the log document: coloured runs, paragraphs, clearing, a view made
 // late, staying at the end, and saving the document from the context menu's action.
-#include "LogView.h"
-#include "ModalAnswers.h"
+#include "terminal/views/LogView.h"
+#include "tests/terminal_gui/ModalAnswers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The macro definitions dialog as a user works it: the tree it starts with, the buttons and
 // their messages, checks while typing, the system command picker, renaming in place, moving a
 // macro by dropping it on another folder.
-#include "CMacroDefinitions.h"
+#include "terminal/views/CMacroDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "ModalAnswers.h"
 #include "terminal/MacroEditRules.h"
 #include "terminal/MacroStore.h"
+#include "tests/terminal_gui/ModalAnswers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Terminal window inside the program, with a simulated reader: its controls before and
 // after an open, typing and sending, loops, a macro that sleeps while the window stays
 // responsive, the macro dialog behind the "Macro" button, and the "[Terminal]" settings.
-#include "CDialogTerminal.h"
+#include "terminal/views/CDialogTerminal.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,15 @@
 #include <QToolButton>
 #include <memory>
 
-#include "CMacroDefinitions.h"
-#include "CTagwrightApp.h"
-#include "LogView.h"
-#include "ModalAnswers.h"
-#include "ReceiveLed.h"
+#include "app/gui/CTagwrightApp.h"
 #include "session/SettingsSections.h"
-#include "TerminalPanel.h"
 #include "sim/Card.h"
 #include "sim/PtySimulator.h"
+#include "terminal/views/CMacroDefinitions.h"
+#include "terminal/views/LogView.h"
+#include "terminal/views/ReceiveLed.h"
+#include "terminal/views/TerminalPanel.h"
+#include "tests/terminal_gui/ModalAnswers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "WindowSnapper.h"
+#include "ui/WindowSnapper.h"
 
 namespace tw {
 namespace {

@@ -9,7 +9,7 @@
 #include "session/DeviceType.h"
 #include "session/PcscLiteCardAccess.h"
 #include "session/PcscStatusMonitor.h"
-#include "SimPcscd.h"
+#include "tests/support/SimPcscd.h"
 
 namespace tw {
 namespace {
