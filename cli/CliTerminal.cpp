@@ -150,8 +150,8 @@ void CliTerminal::IdlePoll() {
 
 bool CliTerminal::EndIfDeviceGone() {
   if (!link_.DeviceGone()) return false;
-  log_.AppendLog(kDeviceGoneText, kLogRed);
-  err_ << kDeviceGoneText << '\n';
+  log_.AppendLog(kDeviceGone, kLogRed);
+  err_ << kDeviceGone << '\n';
   exitCode_ = kExitCannotOpen;
   finished_ = true;
   return true;

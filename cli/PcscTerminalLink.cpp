@@ -48,7 +48,7 @@ LinkReply PcscTerminalLink::Exchange(const ParsedLine& line, LogDocument& log) {
   LinkReply reply;
   if (IsPcscDeviceGone(status)) {
     gone_ = true;
-    reply.problem = kDeviceGoneText;
+    reply.problem = kDeviceGone;
     return reply;
   }
   if (status != SCARD_S_SUCCESS) {

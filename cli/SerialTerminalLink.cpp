@@ -43,7 +43,7 @@ LinkReply SerialTerminalLink::Exchange(const ParsedLine& line, LogDocument& log)
   StartResponseTimer(reader);
   Transceive(reader, line.command, line.Data(), answer);
   if (DeviceGone()) {
-    reply.problem = kDeviceGoneText;
+    reply.problem = kDeviceGone;
     return reply;
   }
   const bool answerTooLong = TakeAnswerTooLong(reader);

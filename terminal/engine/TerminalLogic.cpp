@@ -448,7 +448,7 @@ void TerminalLogic::IdlePoll() {
 
 bool TerminalLogic::EndIfDeviceGone(bool gone) {
   if (!gone) return false;
-  log_.AppendLog(kDeviceGoneText, kLogRed);
+  log_.AppendLog(kDeviceGone, kLogRed);
   goneReported_ = true;
   StopSending();
   CancelSleep();

@@ -13,7 +13,7 @@
 //    caption is then "Stop"); a macro advances one line per tick;
 //  - "x" or "reset" without data resets and reopens the reader instead of being sent;
 //  - a device that is gone (the line hung up, the PC/SC reader or pcscd went away) ends any
-//    loop or macro with kDeviceGoneText instead of timing out over and over.
+//    loop or macro with kDeviceGone instead of timing out over and over.
 //
 // The tick never waits: "::sleep" holds the tick and the macro for its time (Tick() does
 // nothing until then and says how long to wait), so the window stays responsive meanwhile.

@@ -75,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"transmit", "", {0x00}}, {{std::string(kPcscCannotSend) + "\n", kLogRed}}},
         // The reader or pcscd went away.
         PcscCase{"ReaderGone", "apdu:00", 0x80100017L, {},
-                 {"transmit", "", {0x00}}, {{std::string(kDeviceGoneText) + "\n", kLogRed}}},
+                 {"transmit", "", {0x00}}, {{std::string(kDeviceGone) + "\n", kLogRed}}},
         PcscCase{"ServiceGone", "v", 0x8010001DL, {},
-                 {"control", "v", {}}, {{std::string(kDeviceGoneText) + "\n", kLogRed}}}),
+                 {"control", "v", {}}, {{std::string(kDeviceGone) + "\n", kLogRed}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalExchange, PcscTimingAndLoopGoOnAfterErrors) {

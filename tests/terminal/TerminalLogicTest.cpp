@@ -394,14 +394,14 @@ TEST_F(TerminalOnSimulator, SilentReaderTimesOutButAHungUpLineEndsTheLoop) {
   Tick();
   EXPECT_FALSE(manager_.LineAlive());
   EXPECT_EQ(CountLogged(kNoAnswerText), 1u);
-  EXPECT_EQ(CountLogged(kDeviceGoneText), 1u) << "said once, not on every idle poll after";
-  EXPECT_EQ(RunsOf(log_).back(), (LoggedRun{std::string(kDeviceGoneText) + "\n", kLogRed}));
+  EXPECT_EQ(CountLogged(kDeviceGone), 1u) << "said once, not on every idle poll after";
+  EXPECT_EQ(RunsOf(log_).back(), (LoggedRun{std::string(kDeviceGone) + "\n", kLogRed}));
   EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
   EXPECT_FALSE(logic_.HasPending());
 
   Send("select");  // a new loop on the dead line ends at its first send, saying so again
   Tick();
-  EXPECT_EQ(CountLogged(kDeviceGoneText), 2u);
+  EXPECT_EQ(CountLogged(kDeviceGone), 2u);
   EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
 }
 
@@ -477,7 +477,7 @@ TEST_F(MacroOnSimulator, HungUpLineEndsALoopingMacro) {
   for (int tick = 0; tick < 6; ++tick) Tick();
   EXPECT_FALSE(logic_.MacroRunning());
   EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
-  EXPECT_EQ(CountLogged(kDeviceGoneText), 1u);
+  EXPECT_EQ(CountLogged(kDeviceGone), 1u);
   EXPECT_EQ(CountLogged(kNoAnswerText), 0u);
 }
 

@@ -104,7 +104,7 @@ TEST_P(DeviceGoneOnPcsc, EndsTheLoopSayingTheDeviceIsGone) {
     ASSERT_TRUE(pcscd_.Set(gone.reader, "reader=gone"));
   }
   for (int tick = 0; tick < 3; ++tick) logic_.Tick();
-  EXPECT_EQ(RunsOf(log_).back(), (LoggedRun{std::string(kDeviceGoneText) + "\n", kLogRed}));
+  EXPECT_EQ(RunsOf(log_).back(), (LoggedRun{std::string(kDeviceGone) + "\n", kLogRed}));
   EXPECT_EQ(RunsOf(log_).size(), 2u) << "the loop ends at once";
   EXPECT_EQ(logic_.SendCaption(), kSendDataCaption);
 }

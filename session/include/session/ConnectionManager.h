@@ -21,15 +21,12 @@
 #include <string_view>
 
 #include "session/ConnectionControls.h"
+#include "session/ConnectionMessages.h"
 #include "session/ConnectionObserver.h"
 #include "session/PcscStatusMonitor.h"
 #include "session/ReaderConnection.h"
 
 namespace tw {
-
-// Shown when a serial reader vanished while open (unplugged, simulator stopped).
-inline constexpr std::string_view kDeviceGone =
-    "The communication device is gone! Close the reader and open it again.";
 
 class ConnectionManager final : public ReaderConnection {
  public:

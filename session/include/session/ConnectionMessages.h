@@ -11,6 +11,11 @@ inline constexpr std::string_view kCannotOpenDevice = "Can not open communicatio
 inline constexpr std::string_view kCannotInitializeReader = "Can not initialize reader!";
 inline constexpr std::string_view kCannotOpenReader = "Can not open reader!";
 
+// Said when the serial line hung up or the PC/SC reader or service went away (unplugged,
+// simulator or pcscd stopped): no later exchange can succeed, so loops and macros end too.
+inline constexpr std::string_view kDeviceGone =
+    "The communication device is gone! Close the reader and open it again.";
+
 // Status-bar notices of an open.
 inline constexpr std::string_view kReaderDidNotAnswer =
     "The reader did not answer the identification; it is open as an unknown reader.";

@@ -15,13 +15,9 @@
 #include <vector>
 
 #include "readerlib/DataBuffer.h"
+#include "session/ConnectionMessages.h"
 
 namespace tw {
-
-// Said when the line hung up or the PC/SC reader or service went away: no later exchange can
-// succeed, so a loop or macro ends instead of repeating a timeout.
-inline constexpr std::string_view kDeviceGoneText =
-    "The communication device is gone! Close the reader and open it again.";
 
 struct LineOptions {
   // Binary framing or PC/SC: data becomes bytes. ASCII framing: data stays text.
