@@ -172,7 +172,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& message) {
     } else if (arg == "--card") {
       auto spec = tw::sim::parseCardSpec(value);
       if (!spec.valid) {
-        message = "--card: " + spec.error;
+        message = "--card takes 8, 14 or 20 hex digits or TYPE[:UID]: " + spec.error;
         return std::nullopt;
       }
       options.card = std::move(spec.card);
