@@ -8,6 +8,7 @@
 #include "sim/CardTypes.h"
 #include "sim/ReaderModel.h"
 #include "tests/sim/PtyClient.h"
+#include "tests/sim/SimLine.h"
 
 namespace tw::sim {
 namespace {
@@ -344,3 +345,47 @@ INSTANTIATE_TEST_SUITE_P(Table, CardSpecs,
 
 }  // namespace
 }  // namespace tw::sim
+
+// The same cards through the pseudo-terminal: both framings, with the status byte in front of
+// binary answers.
+namespace tw::sim::test {
+namespace {
+
+TEST(CardsOnTheLine, ValueBlockAndActivationInBothFramings) {
+  const std::string key = "5D2E91C7A03F";
+  {
+    SimLine line(oneReader(readerSpec("Plenivox 1.1")));
+    ASSERT_TRUE(line.ready());
+    line.sim.reader(0).placeCard(*parseCardSpec("classic1k:01020304").card);
+    EXPECT_EQ(line.client->ask("t01E326"), "0400");
+    line.client->write("l01AA" + key);
+    EXPECT_EQ(line.client->readLine(), "L");
+    EXPECT_EQ(line.client->ask("wv0400000010"), "00000010");
+    EXPECT_EQ(line.client->ask("-0400000001"), "0000000F");
+    EXPECT_EQ(line.client->ask("rv04"), "0000000F");
+    EXPECT_EQ(line.client->ask("pw7F"), "7F");
+  }
+  {
+    SimLine line(oneReader(readerSpec("Zwyn 2.2", true, 1, 9600, true)));
+    ASSERT_TRUE(line.ready());
+    line.sim.reader(0).placeCard(*parseCardSpec("classic1k:01020304").card);
+    line.client->write(binaryCommand(1, "l", {0x01, 0xAA, 0x5D, 0x2E, 0x91, 0xC7, 0xA0, 0x3F}));
+    EXPECT_EQ(line.client->readFrame(), (std::vector<std::uint8_t>{0x04, 'L'}));
+    line.client->write(binaryCommand(1, "wv", {0x05, 0x00, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(line.client->readFrame(), (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x01, 0x00}));
+    line.client->write(binaryCommand(1, "=", {0x05, 0x06}));
+    EXPECT_EQ(line.client->readFrame(), (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x01, 0x00}));
+    line.client->write(binaryCommand(1, "t", {0x01, 0xE3, 0x52}));
+    EXPECT_EQ(line.client->readFrame(), (std::vector<std::uint8_t>{0x00, 0x04, 0x00}));
+    line.client->write(binaryCommand(1, "rv", {0x06}));  // the ISO frame ended the login
+    EXPECT_EQ(line.client->readFrame(), (std::vector<std::uint8_t>{0x05, 'F'}));
+    line.sim.reader(0).removeCard();
+    line.client->write(binaryCommand(1, "t", {0x01, 0xE3, 0x26}));
+    EXPECT_EQ(line.client->readFrame(), (std::vector<std::uint8_t>{0x05, 'N'}));
+    const auto card = line.sim.reader(0).card();
+    EXPECT_FALSE(card);
+  }
+}
+
+}  // namespace
+}  // namespace tw::sim::test
