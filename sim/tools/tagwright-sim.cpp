@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -208,6 +209,11 @@ std::optional<Options> parse(int argc, char** argv, std::string& message) {
   return options;
 }
 
+// The reader of control lines is detached and may still wait on standard input when the
+// simulator stops: it touches the simulator only under this lock, while `serving`.
+std::mutex controlMutex;
+bool serving = true;
+
 // "card TYPE[:UID]" and "card none" swap the card of every reader; anything else is reported.
 void readControlLines(tw::sim::PtySimulator& simulator) {
   std::string line;
@@ -223,6 +229,8 @@ void readControlLines(tw::sim::PtySimulator& simulator) {
       std::cerr << "tagwright-sim: " << spec.error << std::endl;
       continue;
     }
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    if (!serving) return;
     for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
       if (spec.card) {
         simulator.reader(i).placeCard(*spec.card);
@@ -313,6 +321,10 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&stopSignals, &received);
+  {
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    serving = false;
+  }
   simulator.stop();
   return 0;
 }
