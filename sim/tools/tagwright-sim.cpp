@@ -279,6 +279,10 @@ int main(int argc, char** argv) {
     storedCard = std::move(opened.card);
   }
 
+  // Started in the background of an interactive shell, a read of the terminal would stop the
+  // whole simulator; ignored, the read fails and only the control lines are lost.
+  std::signal(SIGTTIN, SIG_IGN);
+
   // Block the stop signals before the serving thread starts, so that only sigwait sees them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
