@@ -35,6 +35,8 @@ SimulatorMenu::SimulatorMenu(tw::sim::PtySimulator& simulator, QMenuBar* bar, QO
   none->setCheckable(true);
   group_->addAction(none);
   connect(group_, &QActionGroup::triggered, this, [this](QAction* action) { PutCard(action->data().toString()); });
+  // A control line or a test may have changed the card meanwhile.
+  connect(menu_, &QMenu::aboutToShow, this, &SimulatorMenu::ShowCurrentCard);
   ShowCurrentCard();
 }
 
