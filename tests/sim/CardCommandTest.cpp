@@ -234,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"t", "02039320", "0102030404"},             // anticollision: UID, BCC
                   {"t", "070F93700102030404", "08"},           // select: SAK
                   {"t", "020FE080", "0578807002"},             // RATS: ATS
+                  {"t", "020FE020", "0578807002"},             // as the Mifare families send it
                   {"t", "030FD01100", "D0"},                   // PPS
                   {"t", "020F5000", "N"},                      // HLTA: the card stays silent
                   {"t", "01E326", "N"},                        // a halted card ignores REQA
