@@ -30,9 +30,9 @@ std::uint8_t ConsoleObserver::ChooseStationId(std::span<const std::uint8_t> ids)
 
 CliSession::CliSession() : manager_(&observer_) {}
 
-CliSession::~CliSession() { close(); }
+CliSession::~CliSession() { Close(); }
 
-int CliSession::open(const CliOptions& options, std::ostream& err) {
+int CliSession::Open(const CliOptions& options, std::ostream& err) {
   options_ = options;
   if (options.timeoutMs) manager_.SetTimeoutMs(*options.timeoutMs);
 
@@ -68,10 +68,10 @@ int CliSession::open(const CliOptions& options, std::ostream& err) {
   } else {
     manager_.OpenOrClose();
   }
-  return opened(err);
+  return Opened(err);
 }
 
-int CliSession::openPcsc(std::string_view readerName, std::ostream& err) {
+int CliSession::OpenPcsc(std::string_view readerName, std::ostream& err) {
   std::string name(readerName);
   if (name.empty()) {
     const std::vector<std::string> readers = ListPcscReaders();
@@ -80,10 +80,10 @@ int CliSession::openPcsc(std::string_view readerName, std::ostream& err) {
   manager_.SetDevice(name, DeviceTypeOf(name) == kDeviceSerial ? kDeviceOtherPcsc : DeviceTypeOf(name));
   observer_.SetErrorStream(&err);
   manager_.OpenOrClose();
-  return opened(err);
+  return Opened(err);
 }
 
-int CliSession::opened(std::ostream& err) {
+int CliSession::Opened(std::ostream& err) {
   observer_.SetErrorStream(nullptr);
   const int failure = observer_.TakeExitCode();
   if (!manager_.IsOpen()) {
@@ -106,14 +106,14 @@ int CliSession::opened(std::ostream& err) {
   return kExitOk;
 }
 
-int CliSession::resetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err) {
+int CliSession::ResetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err) {
   if (station) manager_.SetStationId(station);
   observer_.SetErrorStream(&err);
   manager_.ResetAndReconnect();
-  return opened(err);
+  return Opened(err);
 }
 
-void CliSession::close() {
+void CliSession::Close() {
   manager_.Release();
   simulator_.reset();
 }

@@ -18,8 +18,8 @@ namespace tw::cli {
 namespace {
 
 int RunIdentify(CliSession& session, std::ostream& out) {
-  ReaderPort* port = session.port();
-  Reader* reader = session.reader();
+  ReaderPort* port = session.SerialPort();
+  Reader* reader = session.SerialReader();
   out << "Reader: " << GetFirmwareVersion(reader) << '\n'
       << "Device ID: " << GetSerialNumber(reader) << '\n'
       << "Family: " << GetFamilyName(reader) << '\n'
@@ -31,7 +31,7 @@ int RunIdentify(CliSession& session, std::ostream& out) {
 }  // namespace
 
 int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
-  PcscConnection& connection = *session.connection().Pcsc();
+  PcscConnection& connection = *session.Connection().Pcsc();
 
   std::array<std::uint8_t, kControlAnswerSize> answer{};
   std::size_t length = 0;
@@ -61,7 +61,7 @@ int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
 
 int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err) {
   CliSession session;
-  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  if (const int opened = session.OpenPcsc(readerName, err); opened != kExitOk) return opened;
   return RunPcscIdentify(session, out, err);
 }
 

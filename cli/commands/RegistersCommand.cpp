@@ -24,11 +24,11 @@ constexpr int kBaudSlot = 1;     // "Baud Rate" is slot 2
 
 RegisterReaderState StateOf(const CliSession& session) {
   RegisterReaderState state;
-  state.open = session.isOpen();
-  state.family = FamilyCodeFromVersion(GetFirmwareVersion(session.reader()));
+  state.open = session.IsOpen();
+  state.family = FamilyCodeFromVersion(GetFirmwareVersion(session.SerialReader()));
   state.deviceType = kDeviceSerial;
-  state.asciiFlag = IsBinaryProtocol(session.port()) == 0;
-  state.portBaudRate = GetBaudRate(session.port());
+  state.asciiFlag = IsBinaryProtocol(session.SerialPort()) == 0;
+  state.portBaudRate = GetBaudRate(session.SerialPort());
   return state;
 }
 
@@ -91,16 +91,16 @@ int WriteAndReconnect(RegisterPageLogic& page, bool highBaud, CliSession& sessio
 
   const RegisterValues written = page.Values();
   {
-    TracedRegisterConnection connection(session.reader(), log, trace);
+    TracedRegisterConnection connection(session.SerialReader(), log, trace);
     page.WriteRegisters(connection);
   }
   // A reader addressed by its station ID answers at the station it has just been given.
   std::optional<std::uint8_t> station;
-  if (session.requestedStation()) station = written.registers[0][kStationSlot];
-  if (const int reopened = session.resetAndReconnect(station, err); reopened != kExitOk) return reopened;
+  if (session.RequestedStation()) station = written.registers[0][kStationSlot];
+  if (const int reopened = session.ResetAndReconnect(station, err); reopened != kExitOk) return reopened;
 
   RegisterPageLogic after;
-  TracedRegisterConnection connection(session.reader(), log, trace);
+  TracedRegisterConnection connection(session.SerialReader(), log, trace);
   after.Update(StateOf(session), &connection);
   out << after.StatusText() << '\n';
 
@@ -185,16 +185,16 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
       return kExitUsage;
     }
   }
-  if (const int opened = session.open(options, err); opened != kExitOk) return opened;
+  if (const int opened = session.Open(options, err); opened != kExitOk) return opened;
   std::ostream* trace = options.trace ? &err : nullptr;
 
   RegisterPageLogic page;
   {
-    TracedRegisterConnection connection(session.reader(), log, trace);
+    TracedRegisterConnection connection(session.SerialReader(), log, trace);
     page.Update(StateOf(session), &connection);
   }
   page.OnPageShown(true);
-  const std::string version = GetFirmwareVersion(session.reader());
+  const std::string version = GetFirmwareVersion(session.SerialReader());
   if (!page.Layout().HasRegisters()) {
     err << "No register table is known for the firmware \"" << version << "\".\n";
     return request.action == Action::List ? kExitOk : kExitUsage;

@@ -6,7 +6,7 @@ namespace tw::cli {
 namespace {
 
 int RunStations(CliSession& session, std::ostream& out) {
-  for (const auto id : ScanStationIds(session.port())) out << static_cast<int>(id) << '\n';
+  for (const auto id : ScanStationIds(session.SerialPort())) out << static_cast<int>(id) << '\n';
   return kExitOk;
 }
 

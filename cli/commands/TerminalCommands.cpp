@@ -95,7 +95,7 @@ std::optional<std::string> LoadMacros(const TerminalRequest& request, MacroTable
 class SessionTerminalConnection final : public ReaderConnection {
  public:
   SessionTerminalConnection(CliSession& session, std::ostream& err)
-      : session_(session), manager_(session.connection()), err_(err) {}
+      : session_(session), manager_(session.Connection()), err_(err) {}
 
   // The exit code of a reopen that failed since the last call (kExitOk: none), and forgets it.
   int TakeReopenFailure() { return std::exchange(reopenFailure_, kExitOk); }
@@ -131,7 +131,7 @@ class SessionTerminalConnection final : public ReaderConnection {
     return manager_.PcscTransmit(apdu, answer, answerLength);
   }
   void ResetAndReconnect() override {
-    const int result = session_.resetAndReconnect(std::nullopt, err_);
+    const int result = session_.ResetAndReconnect(std::nullopt, err_);
     if (result == kExitOk) {
       UseTerminalReceiveMode();
     } else {
@@ -188,8 +188,7 @@ void ConsoleTerminal::RunLine(std::string_view line) {
     return;
   }
   if (const auto key = MacroCallKey(line); key && !logic_.Macros().contains(*key)) {
-    err_ << "No macro \"" << *key << "\" in the macro file.\n";
-    Fail(kExitUsage);
+    Report("No macro \"" + *key + "\" in the macro file.", kExitUsage);
     return;
   }
   logic_.SetCommandLine(std::string(line));
@@ -226,10 +225,6 @@ void ConsoleTerminal::CheckReopen() {
   }
 }
 
-void ConsoleTerminal::Fail(int code) {
-  if (exitCode_ == kExitOk) exitCode_ = code;
-}
-
 void ConsoleTerminal::ShowMacroMessage(std::string_view text) { out_ << text << std::endl; }
 
 void ConsoleTerminal::AnswerLogged(const TerminalAnswer& answer) {
@@ -254,35 +249,29 @@ void ConsoleTerminal::TraceLogged(std::string_view trace) {
 void ConsoleTerminal::FailureLogged(const TerminalFailureReport& report) {
   switch (report.failure) {
     case TerminalFailure::NoAnswer:
-      err_ << kNoAnswerText << '\n';
-      Fail(kExitNoAnswer);
-      break;
+      return Report(kNoAnswerText, kExitNoAnswer);
     case TerminalFailure::AnswerTooLong:
-      err_ << kAnswerTooLong << '\n';
-      Fail(kExitNoAnswer);
-      break;
+      return Report(kAnswerTooLong, kExitNoAnswer);
     case TerminalFailure::DataTooLong:
-      err_ << kDataTooLong << '\n';
-      Fail(kExitUsage);
-      break;
+      return Report(kDataTooLong, kExitUsage);
     case TerminalFailure::UnknownSystemCommand:
-      err_ << kUnknownSystemCommand << " (" << report.line << ")\n";
-      Fail(kExitUsage);
-      break;
+      return Report(std::string(kUnknownSystemCommand) + " (" + std::string(report.line) + ")", kExitUsage);
     case TerminalFailure::PcscFailure:
-      err_ << PcscFailureText(report.pcscResult) << '\n';
-      Fail(kExitNoAnswer);
-      break;
+      return Report(PcscFailureText(report.pcscResult), kExitNoAnswer);
     case TerminalFailure::PcscNoData:
-      err_ << kPcscNoData << '\n';
-      Fail(kExitNoAnswer);
-      break;
+      return Report(kPcscNoData, kExitNoAnswer);
     case TerminalFailure::DeviceGone:
       err_ << kDeviceGone << '\n';
+      // Nothing later can be answered: this ends the run, whatever failed before.
       exitCode_ = kExitCannotOpen;
       finished_ = true;
-      break;
+      return;
   }
+}
+
+void ConsoleTerminal::Report(std::string_view problem, int exitCode) {
+  err_ << problem << '\n';
+  if (exitCode_ == kExitOk) exitCode_ = exitCode;
 }
 
 bool ConsoleTerminal::MacroPassEnded() {
@@ -315,10 +304,23 @@ int RunTerminal(CliSession& session, bool trace, const TerminalRequest& request,
   return terminal.ExitCode();
 }
 
+std::string KeepTerminalRequest(const std::string& command, const std::vector<std::string>& arguments,
+                                std::any& parsed) {
+  TerminalRequestParse request = ParseTerminalRequest(command, arguments);
+  parsed = std::move(request.request);
+  return request.error;
+}
+
+int RunTerminalCommand(const std::any& parsed, CommandContext& context) {
+  if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
+  return RunTerminal(context.session, context.options.trace, std::any_cast<const TerminalRequest&>(parsed),
+                     context.log, context.out, context.err);
+}
+
 int RunPcscTerminal(std::string_view readerName, const TerminalRequest& request, LogDocument& log,
                     std::ostream& out, std::ostream& err) {
   CliSession session;
-  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  if (const int opened = session.OpenPcsc(readerName, err); opened != kExitOk) return opened;
   return RunTerminal(session, false, request, log, out, err);
 }
 

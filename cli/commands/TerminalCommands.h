@@ -14,6 +14,7 @@
 // and decide the exit code.
 #pragma once
 
+#include <any>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "cli/CliSession.h"
+#include "cli/commands/CliCommand.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroFile.h"
 #include "terminal/MacroTable.h"
@@ -45,6 +47,12 @@ struct TerminalRequestParse {
 // `command` is "send" or "macro"; `arguments` the words after it.
 TerminalRequestParse ParseTerminalRequest(const std::string& command,
                                           const std::vector<std::string>& arguments);
+
+// The parse and the run of the send and macro rows: the request is kept for the run, which
+// opens the reader and runs it.
+std::string KeepTerminalRequest(const std::string& command, const std::vector<std::string>& arguments,
+                                std::any& parsed);
+int RunTerminalCommand(const std::any& parsed, CommandContext& context);
 
 // The Terminal's message for a failed PC/SC exchange followed by the status code, e.g.
 // "PC/SC Error: Unable to send command! (80100069h)".
@@ -92,7 +100,8 @@ class ConsoleTerminal final : public TerminalHost {
   void TickUntilIdle();
   // After every call into the engine: a reopen that failed ends the run.
   void CheckReopen();
-  void Fail(int code);
+  // A failure on stderr; the first one's exit code is the run's.
+  void Report(std::string_view problem, int exitCode);
 
   std::unique_ptr<SessionTerminalConnection> connection_;
   TerminalLogic logic_;

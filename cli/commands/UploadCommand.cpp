@@ -199,7 +199,7 @@ int RunUploadCommand(CliSession& session, const std::vector<std::string>& args, 
   // Program memory always; EEPROM data unless asked to keep it.
   const std::uint8_t modeFlag = parsed->keepEeprom ? 0x02 : 0x03;
   const UploadEnd end;
-  const int chunks = PrepareUpload(session.reader(), image, firmware.image.size(), key, modeFlag);
+  const int chunks = PrepareUpload(session.SerialReader(), image, firmware.image.size(), key, modeFlag);
   SecureWipe(key.data(), key.size());
   if (chunks <= 0) {
     err << PrepareUploadMessage(chunks) << '\n';
@@ -209,7 +209,7 @@ int RunUploadCommand(CliSession& session, const std::vector<std::string>& args, 
   err << "Uploading " << chunks << " chunks\n";
   std::uint8_t result = kUploadChunkAccepted;
   std::size_t accepted = 0;
-  while ((result = SendNextChunk(session.reader())) == kUploadChunkAccepted) {
+  while ((result = SendNextChunk(session.SerialReader())) == kUploadChunkAccepted) {
     ++accepted;
     err << '.';
     if (accepted % kDotsPerLine == 0) err << ' ' << accepted << '/' << chunks << '\n';

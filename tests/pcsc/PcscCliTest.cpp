@@ -100,7 +100,7 @@ TEST_F(PcscdTest, CliMacroEndsWhenTheDeviceIsGone) {
       ASSERT_TRUE(pcscd_.Start()) << pcscd_.Error();
       std::ostringstream out, err;
       cli::CliSession session;
-      ASSERT_EQ(session.openPcsc(ReaderNameOf(reader), err), 0) << err.str();
+      ASSERT_EQ(session.OpenPcsc(ReaderNameOf(reader), err), 0) << err.str();
       if (stopService) {
         pcscd_.Stop();
       } else {

@@ -59,7 +59,7 @@ class CliParityOnPcscd : public ::testing::TestWithParam<PcscParityCase> {
     std::ostringstream out;
     std::ostringstream err;
     cli::CliSession session;
-    EXPECT_EQ(session.openPcsc(test::ReaderNameOf(GetParam().reader), err), cli::kExitOk) << err.str();
+    EXPECT_EQ(session.OpenPcsc(test::ReaderNameOf(GetParam().reader), err), cli::kExitOk) << err.str();
     cli::TerminalRequest request;
     request.lines = GetParam().lines;
     LogDocument log;
