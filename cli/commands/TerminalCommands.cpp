@@ -192,6 +192,7 @@ void ConsoleTerminal::RunLine(std::string_view line) {
     return;
   }
   logic_.SetCommandLine(std::string(line));
+  answerShown_ = false;
   logic_.SendData();
   CheckReopen();
   TickUntilIdle();
@@ -211,6 +212,7 @@ void ConsoleTerminal::RunMacro(const std::string& key, int passes) {
 
 void ConsoleTerminal::TickUntilIdle() {
   while (!finished_ && (logic_.MacroRunning() || logic_.HasPending() || logic_.Sleeping())) {
+    answerShown_ = false;
     const std::chrono::milliseconds wait = logic_.Tick();
     CheckReopen();
     if (finished_) return;
@@ -240,6 +242,7 @@ void ConsoleTerminal::AnswerLogged(const TerminalAnswer& answer) {
   }
   // Flushed at once: a long macro shows its answers as they come.
   out_ << shown << std::endl;
+  answerShown_ = true;
 }
 
 void ConsoleTerminal::TraceLogged(std::string_view trace) {
@@ -248,10 +251,13 @@ void ConsoleTerminal::TraceLogged(std::string_view trace) {
 
 void ConsoleTerminal::FailureLogged(const TerminalFailureReport& report) {
   switch (report.failure) {
+    // An answer that was printed stands, even when no time could be measured for it.
     case TerminalFailure::NoAnswer:
-      return Report(kNoAnswerText, kExitNoAnswer);
+      if (!answerShown_) Report(kNoAnswerText, kExitNoAnswer);
+      return;
     case TerminalFailure::AnswerTooLong:
-      return Report(kAnswerTooLong, kExitNoAnswer);
+      if (!answerShown_) Report(kAnswerTooLong, kExitNoAnswer);
+      return;
     case TerminalFailure::DataTooLong:
       return Report(kDataTooLong, kExitUsage);
     case TerminalFailure::UnknownSystemCommand:

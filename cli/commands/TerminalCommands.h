@@ -110,6 +110,8 @@ class ConsoleTerminal final : public TerminalHost {
   std::ostream& err_;
   bool finished_ = false;
   int exitCode_ = 0;
+  // An answer was printed for the line or tick running now.
+  bool answerShown_ = false;
   int passes_ = 1;  // of the running macro; 0: until stopped
   int passesDone_ = 0;
 };
