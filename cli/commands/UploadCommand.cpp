@@ -35,8 +35,8 @@ struct PasswordText {
   PasswordText& operator=(const PasswordText&) = delete;
   ~PasswordText() { SecureWipe(text.data(), text.size()); }
 
-  std::string_view view() const { return {text.data(), size}; }
-  void append(char c) {
+  std::string_view View() const { return {text.data(), size}; }
+  void Append(char c) {
     if (size < text.size()) {
       text[size++] = c;
     } else {
@@ -64,7 +64,7 @@ bool ReadLine(int fd, PasswordText& password, std::size_t maxBytes) {
     if (n < 0) return false;
     if (n == 0 || c == '\n') break;
     ++taken;
-    password.append(c);
+    password.Append(c);
   }
   if (password.size > 0 && password.text[password.size - 1] == '\r') --password.size;
   SecureWipe(&c, sizeof c);
@@ -190,7 +190,7 @@ int RunUploadCommand(CliSession& session, const std::vector<std::string>& args, 
       err << "No terminal to ask for the password: use --password-file.\n";
       return kExitUploadFailed;
     }
-    if (password.overlong || !FirmwareKeyFromPassword(password.view(), key)) {
+    if (password.overlong || !FirmwareKeyFromPassword(password.View(), key)) {
       err << "The password has more than " << kFirmwarePasswordMaxLength << " characters.\n";
       return kExitUsage;
     }
