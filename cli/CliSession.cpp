@@ -34,7 +34,7 @@ CliSession::CliSession() : manager_(&observer_) {}
 
 // The card of --card, or the one kept in --card-file (a missing file starts a fresh card of the
 // --card type, classic1k by default); the file follows every change the session makes.
-int CliSession::placeSimulatedCard(const CliOptions& options, std::ostream& err) {
+int CliSession::PlaceSimulatedCard(const CliOptions& options, std::ostream& err) {
   auto spec = sim::parseCardSpec(options.simulatedCard.value_or(options.cardFile ? "classic1k" : "none"));
   if (!options.cardFile) {
     if (spec.card) simulator_->reader(0).placeCard(*spec.card);
@@ -49,9 +49,9 @@ int CliSession::placeSimulatedCard(const CliOptions& options, std::ostream& err)
   return kExitOk;
 }
 
-CliSession::~CliSession() { close(); }
+CliSession::~CliSession() { Close(); }
 
-int CliSession::open(const CliOptions& options, std::ostream& err) {
+int CliSession::Open(const CliOptions& options, std::ostream& err) {
   options_ = options;
   if (options.timeoutMs) manager_.SetTimeoutMs(*options.timeoutMs);
 
@@ -69,7 +69,7 @@ int CliSession::open(const CliOptions& options, std::ostream& err) {
       return kExitCannotOpen;
     }
     devicePath = simulator_->slavePath();
-    if (const int placed = placeSimulatedCard(options, err); placed != kExitOk) return placed;
+    if (const int placed = PlaceSimulatedCard(options, err); placed != kExitOk) return placed;
   } else if (options.port) {
     devicePath = *options.port;
   } else {
@@ -88,10 +88,10 @@ int CliSession::open(const CliOptions& options, std::ostream& err) {
   } else {
     manager_.OpenOrClose();
   }
-  return opened(err);
+  return Opened(err);
 }
 
-int CliSession::openPcsc(std::string_view readerName, std::ostream& err) {
+int CliSession::OpenPcsc(std::string_view readerName, std::ostream& err) {
   std::string name(readerName);
   if (name.empty()) {
     const std::vector<std::string> readers = ListPcscReaders();
@@ -100,10 +100,10 @@ int CliSession::openPcsc(std::string_view readerName, std::ostream& err) {
   manager_.SetDevice(name, DeviceTypeOf(name) == kDeviceSerial ? kDeviceOtherPcsc : DeviceTypeOf(name));
   observer_.SetErrorStream(&err);
   manager_.OpenOrClose();
-  return opened(err);
+  return Opened(err);
 }
 
-int CliSession::opened(std::ostream& err) {
+int CliSession::Opened(std::ostream& err) {
   observer_.SetErrorStream(nullptr);
   const int failure = observer_.TakeExitCode();
   if (!manager_.IsOpen()) {
@@ -126,14 +126,14 @@ int CliSession::opened(std::ostream& err) {
   return kExitOk;
 }
 
-int CliSession::resetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err) {
+int CliSession::ResetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err) {
   if (station) manager_.SetStationId(station);
   observer_.SetErrorStream(&err);
   manager_.ResetAndReconnect();
-  return opened(err);
+  return Opened(err);
 }
 
-void CliSession::close() {
+void CliSession::Close() {
   manager_.Release();
   simulator_.reset();
 }

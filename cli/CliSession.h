@@ -48,32 +48,32 @@ class CliSession {
 
   // Opens and identifies a serial reader; on failure reports on `err` and returns the exit
   // code (else kExitOk).
-  int open(const CliOptions& options, std::ostream& err);
+  int Open(const CliOptions& options, std::ostream& err);
   // Connects to the PC/SC reader `readerName` (empty: the first one pcscd lists).
-  int openPcsc(std::string_view readerName, std::ostream& err);
+  int OpenPcsc(std::string_view readerName, std::ostream& err);
   // Releases the reader and the line without resetting the reader; ends the simulator.
-  void close();
+  void Close();
 
   // Reset and reconnect, as after Apply Settings and for a typed "x": resets the reader, waits
   // for it to restart, closes the line and opens it again with an automatic scan (the reader
   // may now run another rate or framing). The station is `station` when given, else the one
   // chosen at the first open (--station), else found by a station scan. On failure the
   // session is closed and the exit code returned.
-  int resetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err);
+  int ResetAndReconnect(std::optional<std::uint8_t> station, std::ostream& err);
 
-  ConnectionManager& connection() { return manager_; }
-  ReaderPort* port() const { return manager_.SerialPort(); }
-  Reader* reader() const { return manager_.SerialReader(); }
-  bool isOpen() const { return manager_.IsOpen(); }
+  ConnectionManager& Connection() { return manager_; }
+  ReaderPort* SerialPort() const { return manager_.SerialPort(); }
+  Reader* SerialReader() const { return manager_.SerialReader(); }
+  bool IsOpen() const { return manager_.IsOpen(); }
   // The --station the session was opened with.
-  std::optional<std::uint8_t> requestedStation() const { return options_.station; }
+  std::optional<std::uint8_t> RequestedStation() const { return options_.station; }
 
  private:
   // After an open: how the CLI works the reader, or the exit code of a failed open.
-  int opened(std::ostream& err);
+  int Opened(std::ostream& err);
 
   CliOptions options_;
-  int placeSimulatedCard(const CliOptions& options, std::ostream& err);
+  int PlaceSimulatedCard(const CliOptions& options, std::ostream& err);
 
   std::unique_ptr<sim::PtySimulator> simulator_;
   ConsoleObserver observer_;

@@ -5,8 +5,8 @@
 namespace tw::cli {
 
 int CommandContext::OpenReader() const {
-  if (options.pcscReader) return session.openPcsc(*options.pcscReader, err);
-  return session.open(options, err);
+  if (options.pcscReader) return session.OpenPcsc(*options.pcscReader, err);
+  return session.Open(options, err);
 }
 
 std::span<const CliCommand* const> CliCommands() {

@@ -1,5 +1,5 @@
-#include "cli/TerminalCommands.h"
 #include "cli/commands/CliCommand.h"
+#include "cli/commands/TerminalCommands.h"
 
 namespace tw::cli {
 
@@ -7,16 +7,9 @@ const CliCommand& MacroCommand() {
   static const CliCommand kRow{
       "macro", ReaderUse::SerialOrPcsc,
       [](const std::vector<std::string>& arguments, std::any& parsed) {
-        TerminalRequestParse request = ParseTerminalRequest("macro", arguments);
-        parsed = std::move(request.request);
-        return request.error;
+        return KeepTerminalRequest("macro", arguments, parsed);
       },
-      [](const std::any& parsed, CommandContext& context) {
-        if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
-        return RunTerminalOnSession(context.session, context.options.trace,
-                                    std::any_cast<const TerminalRequest&>(parsed), context.log,
-                                    context.out, context.err);
-      },
+      RunTerminalCommand,
       R"usage(  macro NAME [--macro-file PATH] [--loop N]
                          run the macro NAME ("Folder:Name") of the macro file (default
                          Tagwright.mac in the working directory) as the Terminal does;

@@ -1,5 +1,5 @@
-#include "cli/TerminalCommands.h"
 #include "cli/commands/CliCommand.h"
+#include "cli/commands/TerminalCommands.h"
 
 namespace tw::cli {
 
@@ -7,16 +7,9 @@ const CliCommand& SendCommand() {
   static const CliCommand kRow{
       "send", ReaderUse::SerialOrPcsc,
       [](const std::vector<std::string>& arguments, std::any& parsed) {
-        TerminalRequestParse request = ParseTerminalRequest("send", arguments);
-        parsed = std::move(request.request);
-        return request.error;
+        return KeepTerminalRequest("send", arguments, parsed);
       },
-      [](const std::any& parsed, CommandContext& context) {
-        if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
-        return RunTerminalOnSession(context.session, context.options.trace,
-                                    std::any_cast<const TerminalRequest&>(parsed), context.log,
-                                    context.out, context.err);
-      },
+      RunTerminalCommand,
       R"usage(  send [--macro-file PATH] LINE...
                          run each LINE as the Terminal does and print each answer (ASCII
                          text, or hex bytes, "[SS] " first when the reader sends a status

@@ -12,7 +12,7 @@
 namespace tw {
 int DeviceTypeOf(std::string_view deviceName) {
   if (deviceName.starts_with("/dev/") || StartsWithIgnoreCase(deviceName, "com")) return kDeviceSerial;
-  if (StartsWithIgnoreCase(deviceName, "Kro RFID to PC/SC")) return kDeviceMakerPcsc;
+  if (StartsWithIgnoreCase(deviceName, kMakerPcscReaderPrefix)) return kDeviceMakerPcsc;
   return kDeviceOtherPcsc;
 }
 

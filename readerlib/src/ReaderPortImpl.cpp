@@ -11,7 +11,7 @@
 namespace tw {
 
 namespace {
-constexpr std::size_t kMaxRawBytes = 255;
+// What the count byte of a counted answer can say: a binary frame's data, or a raw read.
 constexpr std::size_t kMaxCountedBytes = 255;
 // More than any answer; bounds the drop of stale input when a reader never stops sending.
 constexpr std::size_t kMaxStaleBytes = 4096;
@@ -232,7 +232,7 @@ void ReaderPort::readRaw(DataBuffer& answer) {
   timer_.start(timeoutMs);
   bool first = true;
   std::size_t count = 0;
-  while (count < kMaxRawBytes) {
+  while (count < kMaxCountedBytes) {
     const auto byte = receiveByte(lineTimeoutMs_, first);
     if (!byte) break;
     answer[1 + count++] = *byte;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "cli/CliSession.h"
-#include "cli/UploadCommand.h"
+#include "cli/commands/UploadCommand.h"
 #include "tests/bootloader/BootloaderFixture.h"
 
 namespace tw::testing {
@@ -40,7 +40,7 @@ class UploadCommandTest : public BootloaderTest {
     options.binaryProtocol = true;
     options.timeoutMs = 100;
     cli::CliSession session;
-    if (session.open(options, err_) != cli::kExitOk) return -1;
+    if (session.Open(options, err_) != cli::kExitOk) return -1;
     return cli::RunUploadCommand(session, args, out_, err_);
   }
 

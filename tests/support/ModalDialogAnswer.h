@@ -1,16 +1,65 @@
-// Answers a modal dialog from the event loop it runs, for widget tests.
+// Answers the modal dialogs a widget test provokes, from the event loop they run: message boxes
+// are recorded and closed with a chosen button; other dialogs are handed to a function that
+// closes them.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tw::testing {
+
+// Runs the event loop until `done` holds, at most `limitMs`.
+inline bool WaitFor(const std::function<bool()>& done, int limitMs = 5000) {
+  return QTest::qWaitFor(done, limitMs);
+}
+
+struct ShownMessage {
+  std::string title;
+  std::string text;
+  QMessageBox::Icon icon;
+};
+
+// While it lives, every message box that opens is recorded and answered with `button`.
+class MessageBoxAnswers {
+ public:
+  explicit MessageBoxAnswers(QMessageBox::StandardButton button = QMessageBox::Ok) : button_(button) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      shown.push_back({box->windowTitle().toStdString(), box->text().toStdString(), box->icon()});
+      QAbstractButton* chosen = box->button(button_);
+      if (chosen == nullptr) chosen = box->buttons().isEmpty() ? nullptr : box->buttons().front();
+      if (chosen != nullptr) {
+        chosen->click();
+      } else {
+        box->reject();
+      }
+    });
+    timer_.start();
+  }
+  MessageBoxAnswers(const MessageBoxAnswers&) = delete;
+  MessageBoxAnswers& operator=(const MessageBoxAnswers&) = delete;
+
+  void Answer(QMessageBox::StandardButton button) { button_ = button; }
+
+  std::vector<ShownMessage> shown;
+
+ private:
+  QTimer timer_;
+  QMessageBox::StandardButton button_;
+};
 
 // Waits (from the event loop the dialog runs) for a modal dialog of type T and hands it to
 // `answer`, which must close it. `answered` turns true once that happened; dropping the

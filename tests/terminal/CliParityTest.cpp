@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "cli/CliSession.h"
-#include "cli/SerialTerminalLink.h"
-#include "cli/TerminalCommands.h"
+#include "cli/commands/TerminalCommands.h"
 #include "session/ConnectionManager.h"
 #include "session/ManualOpenChoice.h"
 #include "sim/PtySimulator.h"
@@ -70,12 +69,11 @@ class CliParity : public ::testing::TestWithParam<ParityCase> {
     std::ostringstream out;
     std::ostringstream err;
     cli::CliSession session;
-    EXPECT_EQ(session.open(options, err), cli::kExitOk) << err.str();
-    cli::SerialTerminalLink link(session, false, err);
+    EXPECT_EQ(session.Open(options, err), cli::kExitOk) << err.str();
     cli::TerminalRequest request;
     request.lines = GetParam().lines;
     LogDocument log;
-    cli::RunTerminal(link, request, log, out, err);
+    cli::RunTerminal(session, false, request, log, out, err);
     return RunsWithoutTimes(log);
   }
 
@@ -102,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParityCase{"Ascii", Reader("Zwyn 2.1", false, false),
                    {"(version)v", "read register:0A", "rp:0A", "::frobnicate", "rp:0A (again)"}},
         ParityCase{"Binary", Reader("Zwyn 2.1", true, false), {"(version)v", "read register:0A", "rp:12 3", "::frobnicate"}},
-        ParityCase{"BinaryWithStatus", Reader("Zwyn 2.1", true, true), {"v", "read register:0A", "rp:0A", "wp:0A"}}),
+        ParityCase{"BinaryWithStatus", Reader("Zwyn 2.1", true, true), {"v", "read register:0A", "rp:0A", "wp:0A"}},
+        ParityCase{"NamesTheFamilyDoesNotSpell", Reader("Plenivox 1.1", false, false),
+                   {"use tagit", "(note)", "use tagit:02", "v"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -287,6 +287,28 @@ TEST_F(TerminalOnSimulator, CommandTooLongForOneFrameIsRefused) {
   }
 }
 
+// A name of the command table that the reader's family does not spell is not sent, with data or
+// without (its data alone would reach the reader as a command), and a line that is only a remark
+// sends nothing either: the byte trace stays empty.
+TEST_F(TerminalOnSimulator, NothingIsSentForANameTheFamilyDoesNotSpellOrARemarkAlone) {
+  Open(Spec("Plenivox 1.1"));
+  logic_.SetDebugOutput(true);
+  for (const bool timing : {false, true}) {
+    logic_.SetLogTiming(timing);
+    for (const char* line : {"use tagit", "use tagit:02"}) {
+      log_.ClearLog();
+      Send(line);
+      for (int tick = 0; tick < 5; ++tick) Tick();
+      EXPECT_EQ(RunsOf(log_), (std::vector<LoggedRun>{{std::string(kNoAnswerText) + "\n", kLogRed}}))
+          << line << " " << timing;
+    }
+    log_.ClearLog();
+    Send("(only a note)");
+    for (int tick = 0; tick < 5; ++tick) Tick();
+    EXPECT_EQ(log_.PlainText(), "") << timing;
+  }
+}
+
 // A binary answer of 256 data bytes (LEN 00h) cannot be handed over as a counted answer: the
 // Terminal says so, in the timed exchange and in the idle poll, rather than "no answer".
 TEST_F(TerminalOnSimulator, AnswerTooLongIsToldFromNoAnswer) {

@@ -1,7 +1,7 @@
 // The log view follows the log document: coloured runs, paragraphs, clearing, a view made
 // late, staying at the end, and saving the document from the context menu's action.
 #include "terminal/views/LogView.h"
-#include "tests/terminal_gui/ModalAnswers.h"
+#include "tests/support/ModalDialogAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +144,7 @@ TEST(LogViewTest, SavingAsRtfProposesTheRtfSuffix) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   QString suffix;
-  auto seen = gui_test::AnswerDialog<QFileDialog>([&](QFileDialog* dialog) {
+  auto seen = tw::testing::AnswerDialog<QFileDialog>([&](QFileDialog* dialog) {
     suffix = dialog->defaultSuffix();
     dialog->setDirectory(folder.path());
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -161,7 +161,7 @@ TEST(LogViewTest, SavingAsRtfProposesTheRtfSuffix) {
   });
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(view.viewport(), &event);
-  ASSERT_TRUE(gui_test::WaitFor([&seen] { return *seen; }));
+  ASSERT_TRUE(tw::testing::WaitFor([&seen] { return *seen; }));
   EXPECT_EQ(suffix.toStdString(), "rtf");
   std::ifstream saved(folder.filePath(QStringLiteral("session.rtf")).toStdString());
   const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());

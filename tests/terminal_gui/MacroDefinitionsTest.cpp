@@ -14,12 +14,12 @@
 
 #include "terminal/MacroEditRules.h"
 #include "terminal/MacroStore.h"
-#include "tests/terminal_gui/ModalAnswers.h"
+#include "tests/support/ModalDialogAnswer.h"
 
 namespace {
 
-using gui_test::MessageBoxAnswers;
-using gui_test::WaitFor;
+using tw::testing::MessageBoxAnswers;
+using tw::testing::WaitFor;
 using Lines = std::vector<std::string>;
 
 class MacroDefinitionsTest : public ::testing::Test {

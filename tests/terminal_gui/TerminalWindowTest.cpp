@@ -27,11 +27,11 @@
 #include "terminal/views/LogView.h"
 #include "terminal/views/ReceiveLed.h"
 #include "terminal/views/TerminalPanel.h"
-#include "tests/terminal_gui/ModalAnswers.h"
+#include "tests/support/ModalDialogAnswer.h"
 
 namespace {
 
-using gui_test::WaitFor;
+using tw::testing::WaitFor;
 
 class TerminalWindowTest : public ::testing::Test {
  protected:
@@ -243,7 +243,7 @@ TEST_F(TerminalWindowTest, SleepingMacroLeavesTheWindowResponsive) {
 TEST_F(TerminalWindowTest, MacroButtonEditsTheMacrosAndOkSavesThem) {
   Start();
   OpenReader();
-  auto seen = gui_test::AnswerDialog<CMacroDefinitions>([](CMacroDefinitions* dialog) {
+  auto seen = tw::testing::AnswerDialog<CMacroDefinitions>([](CMacroDefinitions* dialog) {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
     auto* command = dialog->findChild<QLineEdit*>(QStringLiteral("commandEdit"));
     name->setText(QStringLiteral("Tests"));
@@ -263,7 +263,7 @@ TEST_F(TerminalWindowTest, MacroButtonEditsTheMacrosAndOkSavesThem) {
   file.close();
 
   // Cancel keeps what there was.
-  seen = gui_test::AnswerDialog<CMacroDefinitions>([](CMacroDefinitions* dialog) {
+  seen = tw::testing::AnswerDialog<CMacroDefinitions>([](CMacroDefinitions* dialog) {
     dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Other"));
     QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("addMacroButton")), Qt::LeftButton);
     dialog->reject();
@@ -282,10 +282,10 @@ TEST_F(TerminalWindowTest, FailedMacroSaveIsShownAndTheDialogKeepsItsState) {
   ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("Tagwright.mac")));
   Start();
   OpenReader();
-  gui_test::MessageBoxAnswers messages;
+  tw::testing::MessageBoxAnswers messages;
   bool stillOpen = false;
   bool macroKept = false;
-  auto seen = gui_test::AnswerDialog<CMacroDefinitions>([&](CMacroDefinitions* dialog) {
+  auto seen = tw::testing::AnswerDialog<CMacroDefinitions>([&](CMacroDefinitions* dialog) {
     dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("Read"));
     QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("addMacroButton")), Qt::LeftButton);
     dialog->accept();

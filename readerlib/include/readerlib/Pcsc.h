@@ -30,6 +30,9 @@ inline constexpr int kDeviceSerial = 0;     // "/dev/..." or "comN" (any case)
 inline constexpr int kDeviceMakerPcsc = 1;  // "Kro RFID to PC/SC..." (any case)
 inline constexpr int kDeviceOtherPcsc = 2;  // any other PC/SC reader name
 
+// How the maker's PC/SC reader names begin (compared in any case).
+inline constexpr std::string_view kMakerPcscReaderPrefix = "Kro RFID to PC/SC";
+
 int DeviceTypeOf(std::string_view deviceName);
 
 // Driver control function numbers; the control code is pcsc-lite's SCARD_CTL_CODE(n).

@@ -1,14 +1,10 @@
-#include "cli/RegisterSettingsFile.h"
-
-#include <sys/stat.h>
+#include "cli/commands/RegisterSettingsFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <optional>
-#include <utility>
 
-#include "cli/KeptSettingsSection.h"
+#include "cli/commands/KeptSettingsSection.h"
 #include "readerlib/InputFile.h"
 #include "session/AsciiText.h"
 #include "session/AtomicFileWriter.h"
@@ -19,16 +15,6 @@
 
 namespace tw::cli {
 namespace {
-
-// The whole text of an existing settings file, with the checks the program applies when it
-// opens one: a regular file within the read limit. Empty `error` on success.
-std::string ReadSettingsText(const std::string& path, std::string& error) {
-  InputFile file = ReadInputFile(path, SettingsDocument::kMaxLoadBytes);
-  if (file.ok()) return std::move(file.bytes);
-  error = InputFileProblem(file, path, "settings file");
-  if (file.status == InputFile::Status::kTooLarge) error += " It is left as it is.";
-  return {};
-}
 
 std::string RegisterSectionText(const RegisterValues& values) {
   SettingsWriter writer;
@@ -59,9 +45,10 @@ RegisterSettingsFile::Loaded RegisterSettingsFile::Load(const std::string& path)
 }
 
 std::string RegisterSettingsFile::Save(const std::string& path, const RegisterValues& values) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    if (errno != ENOENT) return "Cannot open \"" + path + "\": " + std::strerror(errno);
+  // An existing file is read with the checks the program applies when it opens one: a regular
+  // file within the read limit.
+  const InputFile file = ReadInputFile(path, SettingsDocument::kMaxLoadBytes);
+  if (file.status == InputFile::Status::kCannotOpen && file.error == ENOENT) {
     // A new file: the whole settings file, with empty sections for the other pages.
     SettingsSections sections;
     std::deque<KeptSettingsSection> kept;
@@ -74,14 +61,15 @@ std::string RegisterSettingsFile::Save(const std::string& path, const RegisterVa
     const SettingsDocument::Result written = SettingsDocument(sections).Save(path, true);
     return written.ok() ? std::string() : written.message;
   }
-
   // A file that cannot be read is not overwritten: what it holds besides the section would be
   // lost.
-  std::string error;
-  const std::string text = ReadSettingsText(path, error);
-  if (!error.empty()) return error;
+  if (!file.ok()) {
+    std::string error = InputFileProblem(file, path, "settings file");
+    if (file.status == InputFile::Status::kTooLarge) error += " It is left as it is.";
+    return error;
+  }
   const AtomicFileWriter::Result written =
-      AtomicFileWriter::Replace(path, ReplaceRegisterSection(text, RegisterSectionText(values)));
+      AtomicFileWriter::Replace(path, ReplaceRegisterSection(file.bytes, RegisterSectionText(values)));
   return written.ok ? std::string() : written.message;
 }
 

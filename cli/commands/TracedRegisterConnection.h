@@ -1,5 +1,5 @@
 // The register connection of a serial reader that also moves each exchange's byte trace into
-// the session's log.
+// the session's log (grey, as with the Terminal's Debug Output box) and, with --trace, to stderr.
 #pragma once
 
 #include <iosfwd>
@@ -20,6 +20,8 @@ class TracedRegisterConnection final : public RegisterConnection {
   void Resync() override;
 
  private:
+  void MoveTrace();
+
   Reader* reader_;
   ReaderRegisterConnection connection_;
   LogDocument& log_;
