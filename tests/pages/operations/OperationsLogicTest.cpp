@@ -312,7 +312,7 @@ TEST_F(OperationsEnabling, OverlongBlockDataIsRefusedNotCut) {
     EXPECT_TRUE(connection_.calls.empty());
     ASSERT_EQ(context_.log.entries.size(), 1u);
     EXPECT_EQ(context_.log.entries[0].colour, kLogRed);
-    EXPECT_EQ(context_.log.entries[0].text, kDataTooLong);
+    EXPECT_EQ(context_.log.entries[0].text, kCommandDataTooLong);
     TearDown();
   }
 }
