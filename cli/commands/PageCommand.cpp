@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/SerialCommands.h"
-#include "cli/SerialTerminalLink.h"
 #include "cli/StopSignal.h"
 #include "cli/commands/CliCommand.h"
+#include "cli/commands/TerminalCommands.h"
 #include "pages/common/CardPageLogics.h"
 #include "readerlib/AsciiCase.h"
-#include "session/ConnectionMessages.h"
 #include "session/SettingsDocument.h"
 #include "session/SettingsSections.h"
 #include "terminal/engine/TerminalLogic.h"
@@ -34,8 +32,9 @@ struct PageRequest {
 };
 
 // The page's view of a CLI run: the session's connection, and a log that also prints what the
-// page logs (errors on stderr). There is no Terminal tick to pause (the CLI polls only between
-// actions) and no Register page to refresh.
+// page logs: a reader's answer as the Terminal prints answers, errors on stderr, other
+// messages on stdout. There is no Terminal tick to pause (the CLI polls only between actions)
+// and no Register page to refresh.
 class CliPageContext final : public PageContext, private TerminalTick, private LogSink {
  public:
   CliPageContext(ReaderConnection& connection, LogDocument& log, std::ostream& out, std::ostream& err)
@@ -47,6 +46,8 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
   TerminalTick& Terminal() override { return *this; }
   void RegisterWritten() override {}
 
+  // Prints the answers a page logs; until set, answers are printed as text or hex pairs.
+  void SetAnswerPrinter(TerminalHost* printer) { printer_ = printer; }
   // A page logged an error line.
   bool ErrorLogged() const { return errorLogged_; }
 
@@ -60,15 +61,28 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
     if (colour == kLogRed) {
       errorLogged_ = true;
       err_ << text << std::endl;
+    } else if (colour == kLogBlack) {
+      PrintAnswer({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, true);
     } else {
       out_ << text << std::endl;
     }
   }
-  // Bytes a page logs are a reader's answer: printed as `send` prints answers.
+  // Bytes a page logs are a reader's answer.
   void AppendLog(std::span<const std::uint8_t> bytes, int colour) override {
     log_.AppendLog(bytes, colour);
-    if (const auto shown = FormatAnswer(true, LogDocument::kNoStatus, CountedData(bytes))) {
-      out_ << *shown << std::endl;
+    if (!bytes.empty()) PrintAnswer(bytes, false);
+  }
+
+  void PrintAnswer(std::span<const std::uint8_t> bytes, bool text) {
+    TerminalAnswer answer;
+    answer.bytes = bytes;
+    answer.text = text;
+    if (printer_ != nullptr) {
+      printer_->AnswerLogged(answer);
+    } else if (text) {
+      out_ << std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) << std::endl;
+    } else {
+      out_ << ToHex(bytes, " ") << std::endl;
     }
   }
 
@@ -76,6 +90,7 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
   LogDocument& log_;
   std::ostream& out_;
   std::ostream& err_;
+  TerminalHost* printer_ = nullptr;
   bool errorLogged_ = false;
 };
 
@@ -208,28 +223,6 @@ bool LoadSettingsFile(const std::string& path, std::vector<std::unique_ptr<CardP
   return false;
 }
 
-// What the Terminal's idle poll logs after an action, until the line has been quiet for the
-// answer timeout. Returns kExitOk, or the exit code of a device that has gone.
-int CollectAnswers(SerialTerminalLink& link, LogDocument& log, std::chrono::milliseconds quiet,
-                   std::ostream& out, std::ostream& err) {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point deadline = Clock::now() + quiet;
-  while (Clock::now() < deadline) {
-    if (const auto shown = link.IdlePoll(log)) {
-      out << *shown << std::endl;
-      deadline = Clock::now() + quiet;
-      continue;
-    }
-    if (link.DeviceGone()) {
-      log.AppendLog(kDeviceGone, kLogRed);
-      err << kDeviceGone << '\n';
-      return kExitCannotOpen;
-    }
-    if (!StopSignal::Wait(TerminalLogic::kTickInterval)) break;
-  }
-  return kExitOk;
-}
-
 int RunPage(const std::any& parsed, CommandContext& context) {
   const auto& request = std::any_cast<const PageRequest&>(parsed);
   ConnectionManager& connection = context.session.connection();
@@ -251,8 +244,9 @@ int RunPage(const std::any& parsed, CommandContext& context) {
 
   if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
   page->UpdateForReader();
-  std::optional<SerialTerminalLink> link;
-  if (connection.DeviceType() == kDeviceSerial) link.emplace(context.session, context.options.trace, context.err);
+  // What the page sends unasked is collected by the Terminal's idle poll, as in the window.
+  ConsoleTerminal terminal(context.session, context.options.trace, context.log, context.out, context.err);
+  pageContext.SetAnswerPrinter(&terminal);
   const std::chrono::milliseconds quiet(connection.TimeoutMs());
 
   const StopSignal stop;
@@ -274,12 +268,12 @@ int RunPage(const std::any& parsed, CommandContext& context) {
                   << "\" and there is no terminal to answer it; nothing was sent (--yes answers Yes)\n";
       return kExitUsage;
     }
-    if (link) {
-      if (const int gone = CollectAnswers(*link, context.log, quiet, context.out, context.err); gone != kExitOk) {
-        return gone;
-      }
+    terminal.CollectUntilQuiet(quiet);
+    // The device has gone (its exit code), or Ctrl+C ended the run.
+    if (terminal.Finished()) {
+      if (terminal.ExitCode() != kExitOk) return terminal.ExitCode();
+      break;
     }
-    if (StopSignal::Requested()) break;
   }
   return pageContext.ErrorLogged() ? kExitPageError : kExitOk;
 }

@@ -219,6 +219,18 @@ void ConsoleTerminal::TickUntilIdle() {
   }
 }
 
+void ConsoleTerminal::CollectUntilQuiet(std::chrono::milliseconds quiet) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline = Clock::now() + quiet;
+  while (!finished_ && Clock::now() < deadline) {
+    answered_ = false;
+    const std::chrono::milliseconds wait = logic_.Tick();
+    CheckReopen();
+    if (answered_) deadline = Clock::now() + quiet;
+    if (!finished_ && !StopSignal::Wait(wait)) finished_ = true;
+  }
+}
+
 void ConsoleTerminal::CheckReopen() {
   if (const int failure = connection_->TakeReopenFailure(); failure != kExitOk) {
     exitCode_ = failure;
@@ -245,6 +257,7 @@ void ConsoleTerminal::AnswerLogged(const TerminalAnswer& answer) {
   }
   // Flushed at once: a long macro shows its answers as they come.
   out_ << shown << std::endl;
+  answered_ = true;
 }
 
 void ConsoleTerminal::TraceLogged(std::string_view trace) {

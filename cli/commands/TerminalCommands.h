@@ -14,6 +14,7 @@
 // and decide the exit code.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -71,6 +72,10 @@ class ConsoleTerminal final : public TerminalHost {
   // reset as the first line ends the macro after the reset. The key must be one of the macros.
   void RunMacro(const std::string& key, int passes);
 
+  // The Terminal's tick after a card page sent a command itself: its idle poll logs and prints
+  // what arrives, until the line has been quiet for `quiet` (or the run cannot go on).
+  void CollectUntilQuiet(std::chrono::milliseconds quiet);
+
   // True once the run cannot go on: the device has gone, the reader could not be reopened, or
   // a stop signal came.
   bool Finished() const { return finished_; }
@@ -103,6 +108,7 @@ class ConsoleTerminal final : public TerminalHost {
   int exitCode_ = 0;
   int passes_ = 1;  // of the running macro; 0: until stopped
   int passesDone_ = 0;
+  bool answered_ = false;  // an answer was printed since CollectUntilQuiet last looked
 };
 
 // Runs the lines or the macro on an open session (a serial or a PC/SC reader); returns the exit
