@@ -1,7 +1,12 @@
 // tagwright-cli page: card pages driven from the command line against the simulator, as
 // separate processes. The byte trace (stderr) shows what reached the line.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/cli/CliProcess.h"
@@ -92,6 +97,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "--simulate page Register Block=01",
                  2, "", "sections: StandardOperations", ""}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// Runs the CLI on a pseudo-terminal, answers its first question with `answer` and returns all
+// it wrote to the terminal (stdout and stderr, with the echo of the answer).
+std::string RunOnTerminal(const std::string& arguments, const std::string& answer) {
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    const std::string command = std::string(TAGWRIGHT_CLI) + " " + arguments;
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // the program ended and the terminal hung up
+    shown.append(buffer, static_cast<std::size_t>(got));
+    if (!answered && shown.find("[y/N]") != std::string::npos) {
+      const std::string line = answer + "\n";
+      EXPECT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      answered = true;
+    }
+  }
+  close(terminal);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(answered) << shown;
+  return shown;
+}
+
+TEST(CliPageQuestionTest, LockAsksOnTheTerminalAndSendsOnlyOnYes) {
+  const std::string lock = "--simulate 'Zwyn 2.2' --trace page StandardOperations Block=05 block-lock";
+  const std::string yes = RunOnTerminal(lock, "y");
+  EXPECT_NE(yes.find("Do you really want to lock the block 05 permanently? [y/N]"), std::string::npos)
+      << yes;
+  EXPECT_NE(yes.find(">>k05"), std::string::npos) << yes;
+  for (const char* no : {"n", ""}) {
+    const std::string shown = RunOnTerminal(lock, no);
+    EXPECT_EQ(shown.find(">>k"), std::string::npos) << shown;
+  }
+}
 
 TEST(CliPageSettingsTest, SettingsFileLoadsThePagesFirst) {
   ScratchFolder folder;
