@@ -220,6 +220,18 @@ void ConsoleTerminal::TickUntilIdle() {
   }
 }
 
+void ConsoleTerminal::CollectUntilQuiet(std::chrono::milliseconds quiet) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline = Clock::now() + quiet;
+  while (!finished_ && Clock::now() < deadline) {
+    answerShown_ = false;
+    const std::chrono::milliseconds wait = logic_.Tick();
+    CheckReopen();
+    if (answerShown_) deadline = Clock::now() + quiet;
+    if (!finished_ && !StopSignal::Wait(wait)) finished_ = true;
+  }
+}
+
 void ConsoleTerminal::CheckReopen() {
   if (const int failure = connection_->TakeReopenFailure(); failure != kExitOk) {
     exitCode_ = failure;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <any>
+#include <chrono>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -79,6 +80,10 @@ class ConsoleTerminal final : public TerminalHost {
   // reset as the first line ends the macro after the reset. The key must be one of the macros.
   void RunMacro(const std::string& key, int passes);
 
+  // The Terminal's tick after a card page sent a command itself: its idle poll logs and prints
+  // what arrives, until the line has been quiet for `quiet` (or the run cannot go on).
+  void CollectUntilQuiet(std::chrono::milliseconds quiet);
+
   // True once the run cannot go on: the device has gone, the reader could not be reopened, or
   // a stop signal came.
   bool Finished() const { return finished_; }
@@ -110,7 +115,8 @@ class ConsoleTerminal final : public TerminalHost {
   std::ostream& err_;
   bool finished_ = false;
   int exitCode_ = 0;
-  // An answer was printed for the line or tick running now.
+  // An answer was printed for the line or tick running now (CollectUntilQuiet: since its last
+  // tick).
   bool answerShown_ = false;
   int passes_ = 1;  // of the running macro; 0: until stopped
   int passesDone_ = 0;
