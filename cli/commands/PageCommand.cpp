@@ -225,7 +225,7 @@ bool LoadSettingsFile(const std::string& path, std::vector<std::unique_ptr<CardP
 
 int RunPage(const std::any& parsed, CommandContext& context) {
   const auto& request = std::any_cast<const PageRequest&>(parsed);
-  ConnectionManager& connection = context.session.connection();
+  ConnectionManager& connection = context.session.Connection();
   CliPageContext pageContext(connection, context.log, context.out, context.err);
 
   // Every card page, so that a settings file sets each of them as the window would.
