@@ -26,3 +26,12 @@ void AppPageContext::StopTick() {
 void AppPageContext::StartTick() {
   if (CDialogTerminal* terminal = app_.Terminal()) terminal->StartTick();
 }
+
+void AppPageContext::RegisterWritten() {
+  CViewPage* registers = view_.Page(tw::PageId::kRegister);
+  if (registers == nullptr) return;
+  // The Register page's update redraws it and reads its values again from the reader.
+  registers->UpdateForReader();
+  app_.SetApplyEnabled(false);
+  registers->SetPendingChanges(true);
+}

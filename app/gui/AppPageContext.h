@@ -15,6 +15,7 @@ class AppPageContext final : public tw::PageContext, private tw::TerminalTick {
   tw::LogSink& Log() override;
   void MarkChanged(tw::PageId page) override;
   tw::TerminalTick& Terminal() override { return *this; }
+  void RegisterWritten() override;
 
  private:
   // The Terminal window is looked up on every call: it may be gone while the program closes.

@@ -22,6 +22,10 @@ class PageContext {
   virtual void MarkChanged(PageId page) = 0;
   // Hold a TerminalPause on it around an exchange of the page's own.
   virtual TerminalTick& Terminal() = 0;
+  // A page wrote a reader register itself: the Register page shows its values again and
+  // re-reads them from the reader, Apply Settings turns off, and the Register page keeps a
+  // pending change so that Apply Settings is available again when it is next shown.
+  virtual void RegisterWritten() = 0;
 };
 
 }  // namespace tw

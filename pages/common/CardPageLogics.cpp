@@ -1,0 +1,37 @@
+#include "pages/common/CardPageLogics.h"
+
+#include <array>
+
+#include "pages/isocommands/IsoCommandsLogic.h"
+#include "pages/operations/OperationsLogic.h"
+#include "pages/ticketing/TicketingLogic.h"
+#include "readerlib/AsciiCase.h"
+
+namespace tw {
+
+namespace {
+
+template <typename Logic>
+std::unique_ptr<CardPageLogic> Make(PageContext& context) {
+  return std::make_unique<Logic>(context);
+}
+
+// In the order of the settings file's sections.
+constexpr std::array<CardPageLogicRow, 3> kRows{{
+    {PageId::kOperations, &Make<OperationsLogic>},
+    {PageId::kIsoCommands, &Make<IsoCommandsLogic>},
+    {PageId::kTicketing, &Make<TicketingLogic>},
+}};
+
+}  // namespace
+
+std::span<const CardPageLogicRow> CardPageLogicRows() { return kRows; }
+
+const CardPageLogicRow* FindCardPageLogic(std::string_view section) {
+  for (const CardPageLogicRow& row : kRows) {
+    if (EqualsIgnoreCase(InfoOf(row.id).section, section)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace tw
