@@ -3,17 +3,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "pages/common/MifareLogin.h"
 #include "pages/operations/OperationsLogic.h"
 
 namespace {
-using Logic = tw::OperationsLogic;
+using Fields = tw::OperationsLogic;
 }  // namespace
 
 CViewOperations::CViewOperations(tw::PageContext& context, QWidget* parent)
-    : CViewCardPage(context, std::make_unique<Logic>(context), parent) {
+    : CViewCardPage(context, std::make_unique<tw::OperationsLogic>(context), parent) {
   QGroupBox* login = Group(tw::kLoginGroup);
   auto* loginGrid = new QGridLayout(login);
   AddField(loginGrid, 0, tw::kSectorKey);
@@ -24,25 +25,25 @@ CViewOperations::CViewOperations(tw::PageContext& context, QWidget* parent)
 
   QGroupBox* block = Group("Block Operations");
   auto* blockGrid = new QGridLayout(block);
-  AddField(blockGrid, 0, Logic::kBlockKey);
+  AddField(blockGrid, 0, Fields::kBlockKey);
   // The data field has no limit: it takes the room the group has.
-  blockGrid->addWidget(FieldLabel(Logic::kBlockDataKey), 1, 0);
-  blockGrid->addWidget(FieldWidget(Logic::kBlockDataKey), 1, 1, 1, 2);
+  blockGrid->addWidget(FieldLabel(Fields::kBlockDataKey), 1, 0);
+  blockGrid->addWidget(FieldWidget(Fields::kBlockDataKey), 1, 1, 1, 2);
   blockGrid->addLayout(ButtonRow({"block-read", "block-write", "block-lock"}), 2, 0, 1, 3);
   blockGrid->setColumnStretch(2, 1);
 
   QGroupBox* registers = Group("Register Operations");
   auto* registerGrid = new QGridLayout(registers);
-  AddField(registerGrid, 0, Logic::kRegisterKey);
-  AddField(registerGrid, 1, Logic::kRegisterDataKey);
+  AddField(registerGrid, 0, Fields::kRegisterKey);
+  AddField(registerGrid, 1, Fields::kRegisterDataKey);
   registerGrid->addLayout(ButtonRow({"register-read", "register-write"}), 2, 0, 1, 3);
   registerGrid->setColumnStretch(2, 1);
 
   QGroupBox* userPort = Group("User Port");
   auto* userPortGrid = new QGridLayout(userPort);
-  AddField(userPortGrid, 0, Logic::kUserPortKey);
+  AddField(userPortGrid, 0, Fields::kUserPortKey);
   userPortGrid->addLayout(ButtonRow({"userport-read", "userport-write"}), 0, 2);
-  AddField(userPortGrid, 1, Logic::kUserPortValueKey);
+  AddField(userPortGrid, 1, Fields::kUserPortValueKey);
   userPortGrid->addLayout(ButtonRow({"userport-send"}), 1, 2);
   userPortGrid->setColumnStretch(2, 1);
 
@@ -58,8 +59,8 @@ CViewOperations::CViewOperations(tw::PageContext& context, QWidget* parent)
   layout->addLayout(left, 1);
   layout->addLayout(right, 1);
 
-  SetTabOrder({tw::kSectorKey, tw::kKeyTypeKey, tw::kLoginKeyKey, "login", Logic::kBlockKey,
-               Logic::kBlockDataKey, "block-read", "block-write", "block-lock", Logic::kRegisterKey,
-               Logic::kRegisterDataKey, "register-read", "register-write", Logic::kUserPortKey,
-               "userport-read", "userport-write", Logic::kUserPortValueKey, "userport-send"});
+  SetTabOrder({tw::kSectorKey, tw::kKeyTypeKey, tw::kLoginKeyKey, "login", Fields::kBlockKey,
+               Fields::kBlockDataKey, "block-read", "block-write", "block-lock", Fields::kRegisterKey,
+               Fields::kRegisterDataKey, "register-read", "register-write", Fields::kUserPortKey,
+               "userport-read", "userport-write", Fields::kUserPortValueKey, "userport-send"});
 }

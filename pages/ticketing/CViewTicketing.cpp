@@ -9,11 +9,11 @@
 #include "pages/ticketing/TicketingLogic.h"
 
 namespace {
-using Logic = tw::TicketingLogic;
+using Fields = tw::TicketingLogic;
 }  // namespace
 
 CViewTicketing::CViewTicketing(tw::PageContext& context, QWidget* parent)
-    : CViewCardPage(context, std::make_unique<Logic>(context), parent) {
+    : CViewCardPage(context, std::make_unique<tw::TicketingLogic>(context), parent) {
   QGroupBox* login = Group(tw::kLoginGroup);
   auto* loginGrid = new QGridLayout(login);
   AddField(loginGrid, 0, tw::kSectorKey);
@@ -25,12 +25,12 @@ CViewTicketing::CViewTicketing(tw::PageContext& context, QWidget* parent)
   // Each value field beside the buttons that use it; the buttons' right edges line up.
   QGroupBox* value = Group("Value Block");
   auto* valueGrid = new QGridLayout(value);
-  AddField(valueGrid, 0, Logic::kBlockKey);
-  AddField(valueGrid, 1, Logic::kValueKey);
+  AddField(valueGrid, 0, Fields::kBlockKey);
+  AddField(valueGrid, 1, Fields::kValueKey);
   valueGrid->addLayout(ButtonRow({"read", "write"}), 1, 2);
-  AddField(valueGrid, 2, Logic::kStepKey);
+  AddField(valueGrid, 2, Fields::kStepKey);
   valueGrid->addLayout(ButtonRow({"increment", "decrement"}), 2, 2);
-  AddField(valueGrid, 3, Logic::kDestinationKey);
+  AddField(valueGrid, 3, Fields::kDestinationKey);
   valueGrid->addLayout(ButtonRow({"copy"}), 3, 2);
   valueGrid->setColumnMinimumWidth(2, 0);
   valueGrid->setColumnStretch(3, 1);
@@ -45,7 +45,7 @@ CViewTicketing::CViewTicketing(tw::PageContext& context, QWidget* parent)
   layout->addLayout(left, 2);
   layout->addLayout(right, 3);
 
-  SetTabOrder({tw::kSectorKey, tw::kKeyTypeKey, tw::kLoginKeyKey, "login", Logic::kBlockKey,
-               Logic::kValueKey, "read", "write", Logic::kStepKey, "increment", "decrement",
-               Logic::kDestinationKey, "copy"});
+  SetTabOrder({tw::kSectorKey, tw::kKeyTypeKey, tw::kLoginKeyKey, "login", Fields::kBlockKey,
+               Fields::kValueKey, "read", "write", Fields::kStepKey, "increment", "decrement",
+               Fields::kDestinationKey, "copy"});
 }
