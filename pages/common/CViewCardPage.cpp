@@ -63,7 +63,9 @@ void CViewCardPage::MakeField(const tw::FieldSpec& spec) {
       field.combo = new HexComboBox(maxLength, 0, this);
       field.combo->SetExtendedUi(true);
       for (std::string_view item : spec.items) field.combo->addItem(Utf8(item));
+      // Wide enough for the longest text the field takes, not for its longest list item.
       field.combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      field.combo->setMinimumContentsLength(maxLength + 1);
       if (tw::EqualsIgnoreCase(spec.key, tw::kLoginKeyKey)) {
         field.combo->SetVerbatimTexts({Utf8(tw::kCarriageReturnKey)});
       }
@@ -151,7 +153,9 @@ void CViewCardPage::AddField(QGridLayout* grid, int row, std::string_view key) c
     return;
   }
   grid->addWidget(field->label, row, 0);
-  grid->addWidget(field->Widget(), row, 1);
+  // A field of fixed width keeps it when a wider field shares its column.
+  const Qt::Alignment alignment = field->spec->maxLength > 0 ? Qt::AlignLeft : Qt::Alignment{};
+  grid->addWidget(field->Widget(), row, 1, alignment);
 }
 
 QHBoxLayout* CViewCardPage::ButtonRow(std::initializer_list<std::string_view> actions) const {
