@@ -45,8 +45,9 @@ struct PageScene {
 const PageScene kPageScenes[] = {
     {tw::PageId::kOperations, "operations-page.png", {{"Sector", "01"}, {"Block", "04"}},
      {"login", "block-read"}},
-    {tw::PageId::kTicketing, "ticketing-page.png", {{"Sector", "01"}, {"Block", "05"}},
-     {"login", "read"}},
+    {tw::PageId::kTicketing, "ticketing-page.png",
+     {{"Sector", "01"}, {"Block", "05"}, {"ValueBlockData", "00000064"}, {"Value", "0000000A"}},
+     {"login", "write", "decrement", "read"}},
     {tw::PageId::kIsoCommands, "iso-commands-page.png", {}, {"req-a", "rats"}},
 };
 

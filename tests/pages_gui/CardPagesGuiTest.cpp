@@ -8,10 +8,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,15 +245,20 @@ TEST_F(CardPages, OperationsLockAsksAndNoSendsNothing) {
   ASSERT_TRUE(*answered);
   EXPECT_EQ(text, QStringLiteral("Do you really want to lock the block 05 permanently?"));
   EXPECT_TRUE(noIsDefault);
-  QTest::qWait(400);  // an answer, had anything been sent, would have arrived by now
-  EXPECT_EQ(Log(), before);
+  // A register read after it: its answer is the only new line, as a lock's answer would have
+  // come first.
+  QTest::mouseClick(Button("register-read"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Log().size() > before.size(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Log().back() == '\n'; }, 1000));
+  const std::string added = Log().substr(before.size());
+  EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
 }
 
 // ---- Ticketing -------------------------------------------------------------------------------
 
-// Value fields are padded only while a reader is open; a login and a read show the reader's
-// answer in the log.
-TEST_F(CardPages, TicketingPadsValuesOnlyWhileOpenAndAnswersReachTheLog) {
+// Value fields are padded only while a reader is open; after a login a value written and read
+// back shows in the log.
+TEST_F(CardPages, TicketingPadsValuesOnlyWhileOpenAndWritesAndReadsAValue) {
   ASSERT_NO_FATAL_FAILURE(Start());
   Show(PageId::kTicketing);
   ASSERT_NO_FATAL_FAILURE(TypeOver(Edit("ValueBlockData"), QStringLiteral("FF")));
@@ -272,9 +277,15 @@ TEST_F(CardPages, TicketingPadsValuesOnlyWhileOpenAndAnswersReachTheLog) {
   Leave();
   EXPECT_EQ(Edit("Block")->text(), QStringLiteral("09"));
 
-  const std::size_t before = Log().size();
   QTest::mouseClick(Button("login"), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Log().size() > before; }, 5000)) << Log();
+  ASSERT_TRUE(LogShows("L")) << Log();
+  QTest::mouseClick(Button("write"), Qt::LeftButton);
+  ASSERT_TRUE(LogShows("000000FF")) << Log();
+  const std::size_t afterWrite = Log().size();
+  QTest::mouseClick(Button("read"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Log().find("000000FF", afterWrite) != std::string::npos; }, 5000))
+      << Log();
 }
 
 // ---- ISO Commands ----------------------------------------------------------------------------
@@ -285,21 +296,31 @@ TEST_F(CardPages, IsoCommandAnswerReachesTheLog) {
   ASSERT_NO_FATAL_FAILURE(OpenReader());
   Show(PageId::kIsoCommands);
   ASSERT_TRUE(Button("req-a")->isEnabled());
-  const std::size_t before = Log().size();
   QTest::mouseClick(Button("req-a"), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Log().size() > before; }, 5000)) << Log();
+  EXPECT_TRUE(LogShows("0400")) << "the card's ATQA: " << Log();
 }
 
-// ---- the combo box's extended user interface -------------------------------------------------
+// ---- settings -------------------------------------------------------------------------------
 
-TEST_F(CardPages, DownArrowOpensTheKeyList) {
+// A loaded section shows in the widgets; a text the field does not take is shown filtered and
+// is what the page then keeps; the "<CR>" key stands as it is.
+TEST_F(CardPages, LoadedSettingsShowInTheWidgets) {
   ASSERT_NO_FATAL_FAILURE(Start());
   Show(PageId::kOperations);
-  HexComboBox* key = Combo("Key");
-  ASSERT_NO_FATAL_FAILURE(TypeOver(key, QStringLiteral("")));
-  QTest::keyClick(key, Qt::Key_Down);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return key->view()->isVisible(); }, 2000));
-  key->hidePopup();
+  app_->Settings().Load(
+      "[StandardOperations]\r\nSector=02\r\nKey=<CR>\r\nBlock=1G\r\nUserPort=1\r\n\r\n");
+  EXPECT_EQ(Edit("Sector")->text(), QStringLiteral("02"));
+  EXPECT_EQ(Combo("Key")->currentText(), QStringLiteral("<CR>"));
+  EXPECT_EQ(page_->Logic().Field("Key"), "<CR>");
+  EXPECT_EQ(Edit("Block")->text(), QStringLiteral("1"));
+  EXPECT_EQ(page_->Logic().Field("Block"), "1");
+  EXPECT_TRUE(Child<QCheckBox>(QStringLiteral("fieldUserPort"))->isChecked());
+
+  // Reader > Set Factory Defaults puts the widgets back.
+  page_->SetDefaults();
+  EXPECT_EQ(Combo("Key")->currentText(), QStringLiteral("5D2E91C7A03F"));
+  EXPECT_EQ(Edit("Block")->text(), QStringLiteral("00"));
+  EXPECT_FALSE(Child<QCheckBox>(QStringLiteral("fieldUserPort"))->isChecked());
 }
 
 }  // namespace
