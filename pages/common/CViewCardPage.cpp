@@ -213,10 +213,14 @@ void CViewCardPage::ShowFields() {
 }
 
 void CViewCardPage::RunAction(const tw::ActionSpec& spec) {
+  // A click that arrives while an exchange waits for the reader does not start another one.
+  if (running_) return;
+  running_ = true;
   {
     const WaitCursor wait;
     logic_->Run(spec.name, *this);
   }
+  running_ = false;
   // An action may have normalised or filled in a field.
   ShowFields();
 }

@@ -105,4 +105,5 @@ class CViewCardPage : public CViewPage, private tw::PageQuestions {
   SettingsForwarder settings_{*this};
   // While the program puts texts into the widgets, their change signals are not edits.
   bool showing_ = false;
+  bool running_ = false;
 };

@@ -211,9 +211,13 @@ TEST_F(CardPages, OperationsFieldsArePaddedOnLeaving) {
   }
 }
 
-// Login, then a block read: the card's block reaches the Terminal log through its idle poll.
-TEST_F(CardPages, OperationsReadsABlockIntoTheTerminal) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+// Login, then a block read: the card's block reaches the Terminal log through its idle poll, in
+// either framing.
+class CardPagesFraming : public CardPages, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CardPagesFraming, OperationsReadsABlockIntoTheTerminal) {
+  const bool binary = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start("Plenivox 1.1", binary));
   ASSERT_NO_FATAL_FAILURE(OpenReader());
   Show(PageId::kOperations);
   ASSERT_NO_FATAL_FAILURE(TypeOver(Edit("Sector"), QStringLiteral("0")));
@@ -222,10 +226,15 @@ TEST_F(CardPages, OperationsReadsABlockIntoTheTerminal) {
   QTest::mouseClick(Button("login"), Qt::LeftButton);
   EXPECT_EQ(Edit("Block")->text(), QStringLiteral("01"));
   // The user reads the login's answer before pressing the next button.
-  ASSERT_TRUE(LogShows("L")) << Log();
+  ASSERT_TRUE(LogShows(binary ? "4C" : "L")) << Log();
   QTest::mouseClick(Button("block-read"), Qt::LeftButton);
-  EXPECT_TRUE(LogShows(std::string(32, '0'))) << Log();
+  std::string zeros;
+  for (int i = 0; i < 16; ++i) zeros += binary ? "00 " : "00";
+  EXPECT_TRUE(LogShows(zeros)) << Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Framings, CardPagesFraming, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
 // "Lock" asks first, with No as the default; No sends nothing.
 TEST_F(CardPages, OperationsLockAsksAndNoSendsNothing) {
