@@ -12,8 +12,8 @@ namespace tw::cli {
 
 namespace {
 
-constexpr std::array<const char*, 9> kCommands = {
-    "identify", "stations", "send", "list", "des", "upload", "macro", "registers", "help"};
+constexpr std::array<const char*, 10> kCommands = {
+    "identify", "stations", "send", "list", "des", "upload", "macro", "registers", "page", "help"};
 
 bool IsCommandWord(const std::string& word) {
   for (const char* command : kCommands) {
@@ -106,6 +106,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
       o.trace = true;
     } else if (word == "--log-rtf") {
       if (auto v = valueOf(word)) o.logRtf = *v;
+    } else if (word == "--settings") {
+      if (auto v = valueOf(word)) o.settingsFile = *v;
+    } else if (word == "--yes") {
+      o.assumeYes = true;
     } else {
       result.error = "unknown option " + word;
     }

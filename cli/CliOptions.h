@@ -13,6 +13,8 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoAnswer = 3;
 inline constexpr int kExitCannotOpen = 4;
 inline constexpr int kExitCannotInitialise = 5;
+// A card page (tagwright-cli page) logged an error line.
+inline constexpr int kExitPageError = 6;
 
 inline constexpr const char* kDefaultSimulatedFamily = "Plenivox 1.1";
 
@@ -27,6 +29,8 @@ struct CliOptions {
   std::optional<std::uint32_t> timeoutMs;     // --timeout MS
   bool trace = false;                         // --trace
   std::optional<std::string> logRtf;          // --log-rtf FILE: the log document, saved at the end
+  std::optional<std::string> settingsFile;    // --settings FILE: page sections to load first
+  bool assumeYes = false;                     // --yes: every question is answered Yes
   bool help = false;
   std::string command;                        // first word after the options
   std::vector<std::string> arguments;         // words after the command

@@ -31,6 +31,8 @@ Open options:
   --trace                byte trace of every exchange on stderr
   --log-rtf FILE         save the session's log at the end, as the Terminal shows it (RTF:
                          commands as byte trace, answers, status bytes, timing, errors)
+  --settings FILE        (page) load the card pages' sections of a settings file first
+  --yes                  (page) answer every question Yes
 
 Commands:
 )usage";
@@ -40,10 +42,11 @@ Examples:
   tagwright-cli --simulate send "(check)version" "read register:0A" "::msg done"
   tagwright-cli --port /dev/ttyUSB0 --log-rtf run.rtf macro "Tests:Read" --loop 10
   tagwright-cli --simulate "Zwyn 2.0" registers set "Station ID=02" "Baud Rate=04" Protocol=1
+  tagwright-cli --simulate page Ticketing Sector=01 KeyType=0 login Block=05 ValueBlockData=FF write read
 
 Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!" or
-            "The communication device is gone!", 5 "Can not initialize reader!", 1 a
-            firmware upload that did not complete
+            "The communication device is gone!", 5 "Can not initialize reader!", 6 a card
+            page logged an error, 1 a firmware upload that did not complete
 )usage";
 
 // The help text: the options, each command's row, the examples and exit codes.
@@ -79,6 +82,9 @@ int main(int argc, char** argv) {
   if (command == nullptr) return Fail("unknown command " + options.command);
   const bool readerCommand = command->reader != ReaderUse::None;
   if (!readerCommand && options.logRtf) return Fail("--log-rtf is for commands that talk to a reader");
+  if (options.command != "page" && (options.settingsFile || options.assumeYes)) {
+    return Fail("--settings and --yes are for the page command");
+  }
 
   // Arguments are checked before any device is touched.
   std::any arguments;

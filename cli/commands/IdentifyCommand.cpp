@@ -1,8 +1,69 @@
-#include "cli/PcscCommands.h"
-#include "cli/SerialCommands.h"
+#include "cli/commands/IdentifyCommand.h"
+
+#include <winscard.h>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+
+#include "cli/CliOptions.h"
 #include "cli/commands/CliCommand.h"
+#include "cli/commands/TerminalCommands.h"
+#include "readerlib/DataBuffer.h"
+#include "readerlib/Pcsc.h"
+#include "session/FamilyCode.h"
+#include "terminal/engine/TerminalLogic.h"
 
 namespace tw::cli {
+namespace {
+
+int RunIdentify(CliSession& session, std::ostream& out) {
+  ReaderPort* port = session.port();
+  Reader* reader = session.reader();
+  out << "Reader: " << GetFirmwareVersion(reader) << '\n'
+      << "Device ID: " << GetSerialNumber(reader) << '\n'
+      << "Family: " << GetFamilyName(reader) << '\n'
+      << "Protocol: " << (IsBinaryProtocol(port) ? "binary" : "ascii") << '\n'
+      << "Baud: " << GetBaudRate(port) << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
+  PcscConnection& connection = *session.connection().Pcsc();
+
+  std::array<std::uint8_t, kControlAnswerSize> answer{};
+  std::size_t length = 0;
+  const long status = connection.PcscControl("v", {}, answer, length);
+  if (status != SCARD_S_SUCCESS) {
+    err << PcscFailureText(status) << '\n';
+    return kExitNoAnswer;
+  }
+  if (length == 0) {
+    err << kPcscNoData << '\n';
+    return kExitNoAnswer;
+  }
+  const std::string version = PcscVersionText(std::span(answer).first(length));
+  out << "Reader: " << version << '\n';
+  if (FamilyCodeFromPcscVersion(version) == kFamilyUnknown) {
+    out << "Device ID: N/A\n";
+    return kExitOk;
+  }
+  const std::string id = connection.PcscReadDeviceId();
+  if (id.empty()) {
+    err << kPcscNoData << '\n';
+    return kExitNoAnswer;
+  }
+  out << "Device ID: " << id << '\n';
+  return kExitOk;
+}
+
+int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err) {
+  CliSession session;
+  if (const int opened = session.openPcsc(readerName, err); opened != kExitOk) return opened;
+  return RunPcscIdentify(session, out, err);
+}
 
 const CliCommand& IdentifyCommand() {
   static const CliCommand kRow{

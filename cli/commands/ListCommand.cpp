@@ -1,10 +1,14 @@
+#include "cli/commands/ListCommand.h"
+
 #include <ostream>
 
-#include "cli/PcscCommands.h"
 #include "cli/commands/CliCommand.h"
+#include "readerlib/Pcsc.h"
 #include "readerlib/PortList.h"
 
 namespace tw::cli {
+
+std::vector<std::string> ListPcscDeviceNames() { return ListPcscReaders(); }
 
 const CliCommand& ListCommand() {
   static const CliCommand kRow{

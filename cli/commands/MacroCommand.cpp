@@ -1,4 +1,4 @@
-#include "cli/TerminalCommands.h"
+#include "cli/commands/TerminalCommands.h"
 #include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
@@ -13,7 +13,7 @@ const CliCommand& MacroCommand() {
       },
       [](const std::any& parsed, CommandContext& context) {
         if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
-        return RunTerminalOnSession(context.session, context.options.trace,
+        return RunTerminal(context.session, context.options.trace,
                                     std::any_cast<const TerminalRequest&>(parsed), context.log,
                                     context.out, context.err);
       },

@@ -1,7 +1,16 @@
-#include "cli/SerialCommands.h"
+#include <ostream>
+
 #include "cli/commands/CliCommand.h"
 
 namespace tw::cli {
+namespace {
+
+int RunStations(CliSession& session, std::ostream& out) {
+  for (const auto id : ScanStationIds(session.port())) out << static_cast<int>(id) << '\n';
+  return kExitOk;
+}
+
+}  // namespace
 
 const CliCommand& StationsCommand() {
   static const CliCommand kRow{

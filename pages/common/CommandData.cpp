@@ -1,5 +1,6 @@
 #include "pages/common/CommandData.h"
 
+#include "readerlib/ReaderApi.h"
 #include "session/LogSink.h"
 #include "session/PageContext.h"
 #include "session/TextValue.h"
@@ -48,11 +49,18 @@ bool CommandData::Fits() const {
 
 DataBuffer CommandData::Build() const { return ascii_ ? TextData(text_) : CountedData(bytes_); }
 
-bool SendPageCommand(PageContext& context, std::string_view command, const CommandData& data) {
-  if (!data.Fits()) {
-    context.Log().AppendLog(kDataTooLong, kLogRed);
-    return false;
+bool CommandFits(PageContext& context, std::string_view command, const CommandData& data) {
+  // Data may fit the buffer and still not fit one frame with the family's command code; the
+  // library would refuse such a frame without a word.
+  if (data.Fits() && !IsCommandTooLong(context.Connection().SerialReader(), command, data.Build())) {
+    return true;
   }
+  context.Log().AppendLog(kCommandDataTooLong, kLogRed);
+  return false;
+}
+
+bool SendPageCommand(PageContext& context, std::string_view command, const CommandData& data) {
+  if (!CommandFits(context, command, data)) return false;
   context.Connection().Send(command, data.Build());
   return true;
 }

@@ -50,12 +50,16 @@ namespace tw {
 
 class PageContext;
 
+// True when the data fits one command (and one frame of the open reader's command); otherwise
+// the log says in red that it does not, and nothing may be sent.
+bool CommandFits(PageContext& context, std::string_view command, const CommandData& data);
+
 // What a page button does with its data: hands the command to the reader session without
-// waiting for the answer (the Terminal's poll collects it). Data that does not fit one command
-// is not sent, and the log says so in red. True when the command was handed on.
+// waiting for the answer (the Terminal's poll collects it), when CommandFits. True when the
+// command was handed on.
 bool SendPageCommand(PageContext& context, std::string_view command, const CommandData& data);
 
 // The text logged for data too long for one command.
-inline constexpr std::string_view kDataTooLong = "The data is too long for one command; nothing was sent.";
+inline constexpr std::string_view kCommandDataTooLong = "The data does not fit into one command.";
 
 }  // namespace tw

@@ -47,10 +47,7 @@ CommandData MifareLoginData(bool ascii, std::string_view sector, std::string_vie
 void SendMifareLogin(PageContext& context, std::string_view sector, std::string_view keyType,
                      std::string_view key) {
   const CommandData data = MifareLoginData(context.Connection().IsAscii(), sector, keyType, key);
-  if (!data.Fits()) {
-    SendPageCommand(context, "login", data);  // logs why nothing is sent
-    return;
-  }
+  if (!CommandFits(context, "login", data)) return;
   DataBuffer answer{};
   context.Connection().Transceive("select", CommandData(context.Connection().IsAscii()).Build(), answer);
   SendPageCommand(context, "login", data);

@@ -136,10 +136,7 @@ void OperationsLogic::WriteRegister() {
   const bool ascii = connection.IsAscii();
   const CommandData data =
       CommandData(ascii).ByteField(Text(kRegisterKey)).ByteField(Text(kRegisterDataKey));
-  if (!data.Fits()) {
-    SendPageCommand(Context(), "write register", data);  // logs why nothing is sent
-    return;
-  }
+  if (!CommandFits(Context(), "write register", data)) return;
   {
     // The answer is the page's own: the Terminal's poll must not take it.
     TerminalPause pause(Context().Terminal());
@@ -147,7 +144,10 @@ void OperationsLogic::WriteRegister() {
     connection.Send("write register", data.Build());
     DataBuffer answer{};
     ReadAnswer(connection.SerialReader(), answer);
-    if (ascii) {
+    if (IsEmptyData(answer)) {
+      // Silence would look like success: the register may or may not have been written.
+      Context().Log().AppendLog(kNoRegisterAnswer, kLogRed);
+    } else if (ascii) {
       Context().Log().AppendLog(TextOf(answer), kLogBlack);
     } else {
       Context().Log().AppendLog(CountedOf(answer), kLogBlack);

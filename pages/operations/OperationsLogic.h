@@ -19,6 +19,10 @@ class OperationsLogic final : public CardPageLogic {
   static constexpr std::string_view kUserPortKey = "UserPort";  // the State check box
   static constexpr std::string_view kUserPortValueKey = "UserPortValue";
 
+  // Logged in red when the register write gets no answer within the timeout.
+  static constexpr std::string_view kNoRegisterAnswer =
+      "No answer received within timeout. Increase timeout.";
+
   // The question of "Lock"; %s is the Block text.
   static std::string LockQuestion(std::string_view block);
 

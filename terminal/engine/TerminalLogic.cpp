@@ -233,7 +233,12 @@ LineOptions TerminalLogic::CurrentLineOptions() const {
   options.binary = !connection_.IsAscii();
   options.hideRemarks = options_.hideRemarks;
   Reader* reader = connection_.SerialReader();
-  options.isKnownCommand = [reader](std::string_view name) { return IsCommandSupported(reader, name); };
+  // A name of the command table stays a name even where the family does not spell it (Sendable
+  // then refuses it) rather than turning into a raw code with its blanks removed. Behind PC/SC
+  // no name is translated: every command is a raw code.
+  options.isKnownCommand = [reader, pcsc = IsPcsc()](std::string_view name) {
+    return !pcsc && (IsCommandSupported(reader, name) || LookupCommand(name) != 0);
+  };
   return options;
 }
 
@@ -242,11 +247,18 @@ void TerminalLogic::TakeRemark(const ParsedLine& line) {
 }
 
 bool TerminalLogic::Sendable(const ParsedLine& line) {
+  Reader* reader = connection_.SerialReader();
+  // The library would send the data of a name this family does not spell alone, which the
+  // reader takes for a command (78h in binary framing is "x"): nothing goes out, nothing comes.
+  if (!IsPcsc() && LookupCommand(line.command) != 0 && !IsCommandSupported(reader, line.command)) {
+    LogFailure(TerminalFailure::NoAnswer, kNoAnswerText);
+    return false;
+  }
   // Data that fits the buffer may still not fit one frame with its command code; such a
   // command is never sent, so nothing is waited for either.
-  const bool fitsFrame = IsPcsc() || !IsCommandTooLong(connection_.SerialReader(), line.command, line.Data());
+  const bool fitsFrame = IsPcsc() || !IsCommandTooLong(reader, line.command, line.Data());
   if (line.FitsDataBuffer() && fitsFrame) return true;
-  log_.AppendLog(kDataTooLong, kLogRed);
+  LogFailure(TerminalFailure::DataTooLong, kDataTooLong);
   return false;
 }
 
@@ -305,18 +317,24 @@ void TerminalLogic::SendData() {
 
   if (!parsed.IsSystemCommand() && parsed.IsReset()) {
     connection_.ResetAndReconnect();
-  } else if (!Sendable(parsed)) {
-    runner_.Stop();
-  } else if (options_.loop || macro) {
+  } else if (macro) {
+    // The tick sends it: a line that cannot be sent is skipped there like any later one.
     StartSending(std::move(parsed));
-  } else {
-    SingleSend(parsed);
+  } else if (Sendable(parsed)) {
+    if (options_.loop) {
+      StartSending(std::move(parsed));
+    } else {
+      SingleSend(parsed);
+    }
   }
   Notify();
 }
 
 void TerminalLogic::SingleSend(const ParsedLine& line) {
-  if (IsPcsc()) {
+  if (line.IsEmpty()) {
+    // A line that was only a remark: nothing to send; what the reader sent unasked is shown.
+    if (!IsPcsc()) IdlePoll();
+  } else if (IsPcsc()) {
     PcscExchange(line);
   } else if (options_.logTiming) {
     TimedExchange(line.command, line.Data());
@@ -368,12 +386,14 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
   LogAnswer(answer);
   const double ms = GetResponseTime(reader);
   if (TakeAnswerTooLong(reader)) {
-    log_.AppendLog(kAnswerTooLong, kLogRed);
+    LogFailure(TerminalFailure::AnswerTooLong, kAnswerTooLong);
   } else if (ms == 0) {
-    log_.AppendLog(kNoAnswerText, kLogRed);
+    LogFailure(TerminalFailure::NoAnswer, kNoAnswerText);
   } else {
     log_.AppendLog(ResponseTimeText(ms), kLogBlue);
   }
+  // The trace belongs to this exchange: taken now, before anything the next tick collects.
+  MoveTraceToLog();
 }
 
 void TerminalLogic::LoopExchange(const ParsedLine& line) {
@@ -387,9 +407,9 @@ void TerminalLogic::LoopExchange(const ParsedLine& line) {
   connection_.Transceive(line.command, line.Data(), answer);
   if (EndIfDeviceGone(!connection_.LineAlive())) return;
   if (TakeAnswerTooLong(reader)) {
-    log_.AppendLog(kAnswerTooLong, kLogRed);
+    LogFailure(TerminalFailure::AnswerTooLong, kAnswerTooLong);
   } else if (IsEmptyData(answer)) {
-    log_.AppendLog(kNoAnswerText, kLogRed);
+    LogFailure(TerminalFailure::NoAnswer, kNoAnswerText);
   }
   lastStatus_ = TakeLastStatus(reader);
   if (!IsEmptyData(answer)) LightLed();
@@ -412,14 +432,16 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
   if (EndIfDeviceGone(IsPcscDeviceGone(result))) {
     return;
   } else if (result != 0) {
-    log_.AppendLog(PcscFailureMessage(result), kLogRed);
+    LogFailure(TerminalFailure::PcscFailure, PcscFailureMessage(result), {}, result);
   } else {
     if (length == 0) {
-      log_.AppendLog(kPcscNoData, kLogRed);
+      LogFailure(TerminalFailure::PcscNoData, kPcscNoData);
     } else {
       // PC/SC answers carry no status prefix: always hexadecimal.
       log_.SetStatusMode(0);
-      log_.AppendLog(std::span<const std::uint8_t>(answer.data(), std::min(length, answer.size())), kLogGrey);
+      const std::span<const std::uint8_t> bytes(answer.data(), std::min(length, answer.size()));
+      log_.AppendLog(bytes, kLogGrey);
+      if (host_ != nullptr) host_->AnswerLogged({bytes, false, kNoStatus});
     }
     if (options_.logTiming) log_.AppendLog(ResponseTimeText(elapsed), kLogBlue);
     if (led_ != LedState::Green) Changed();
@@ -448,7 +470,7 @@ void TerminalLogic::IdlePoll() {
 
 bool TerminalLogic::EndIfDeviceGone(bool gone) {
   if (!gone) return false;
-  log_.AppendLog(kDeviceGone, kLogRed);
+  LogFailure(TerminalFailure::DeviceGone, kDeviceGone);
   goneReported_ = true;
   StopSending();
   CancelSleep();
@@ -456,9 +478,37 @@ bool TerminalLogic::EndIfDeviceGone(bool gone) {
 }
 
 void TerminalLogic::LogAnswer(const DataBuffer& answer) {
-  log_.SetStatusMode(GetStatusMode(connection_.SerialReader()));
+  const std::uint8_t mode = GetStatusMode(connection_.SerialReader());
+  const bool ascii = connection_.IsAscii();
+  log_.SetStatusMode(mode);
   log_.SetLastStatus(lastStatus_);
-  log_.AppendReceived(answer, connection_.IsAscii(), kLogBlack);
+  log_.AppendReceived(answer, ascii, kLogBlack);
+  if (host_ == nullptr) return;
+  TerminalAnswer shown;
+  if (ascii) {
+    const std::string_view text = TextOf(answer);
+    shown.bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    shown.text = true;
+  } else {
+    shown.bytes = CountedOf(answer);
+    // Mode 2: the reader puts a status byte in front of every answer.
+    shown.status = mode == 2 ? lastStatus_ : kNoStatus;
+  }
+  host_->AnswerLogged(shown);
+}
+
+void TerminalLogic::LogFailure(TerminalFailure failure, std::string_view text, std::string_view line,
+                               long pcscResult) {
+  log_.AppendLog(text, kLogRed);
+  if (host_ != nullptr) host_->FailureLogged({failure, line, pcscResult});
+}
+
+void TerminalLogic::MoveTraceToLog() {
+  if (!options_.debugOutput) return;
+  const std::string trace = TakeDebugTrace(connection_.SerialReader());
+  if (trace.empty()) return;
+  log_.AppendLog(trace, kLogGrey);
+  if (host_ != nullptr) host_->TraceLogged(trace);
 }
 
 void TerminalLogic::LightLed() {
@@ -498,14 +548,16 @@ void TerminalLogic::RunSystemCommand(std::string_view line) {
       log_.SaveLogText(command.argument);
       break;
     case SystemCommandKind::Unknown:
-      log_.AppendLog(kUnknownSystemCommand, kLogRed);
+      LogFailure(TerminalFailure::UnknownSystemCommand, kUnknownSystemCommand, line);
       break;
   }
 }
 
 void TerminalLogic::MacroStep() {
   for (int resets = 0; resets < kResetsPerStep; ++resets) {
-    MacroStepResult step = runner_.Step(options_.loop, CurrentLineOptions());
+    // The host may end a looping macro after a whole pass.
+    const bool loop = options_.loop && (!runner_.AtLastLine() || host_ == nullptr || host_->MacroPassEnded());
+    MacroStepResult step = runner_.Step(loop, CurrentLineOptions());
     switch (step.action) {
       case MacroAction::Pending:
         TakeRemark(step.line);
@@ -574,10 +626,7 @@ std::chrono::milliseconds TerminalLogic::Tick() {
       } else {
         IdlePoll();
       }
-      if (options_.debugOutput) {
-        const std::string trace = TakeDebugTrace(connection_.SerialReader());
-        if (!trace.empty()) log_.AppendLog(trace, kLogGrey);
-      }
+      MoveTraceToLog();
       if (runner_.IsRunning()) MacroStep();
     }
   }

@@ -12,6 +12,9 @@
 //  - with the Loop box, or for a macro, the line becomes pending and every tick sends it (the
 //    caption is then "Stop"); a macro advances one line per tick;
 //  - "x" or "reset" without data resets and reopens the reader instead of being sent;
+//  - a line that is only a remark sends nothing: a serial reader is polled instead;
+//  - on a serial line a name of the command table that the reader's family does not spell is
+//    not sent (the library would send its data alone, which the reader takes for a command);
 //  - a device that is gone (the line hung up, the PC/SC reader or pcscd went away) ends any
 //    loop or macro with kDeviceGone instead of timing out over and over.
 //
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "session/ReaderConnection.h"
@@ -91,6 +95,9 @@ class TerminalLogic {
   void LoadMacros(const std::filesystem::path& file);
   const MacroTable& Macros() const { return macros_; }
   const std::filesystem::path& MacroFile() const { return macroFile_; }
+  // Macros read elsewhere (the command-line tool checks its macro file itself); the macro file
+  // is neither read nor written.
+  void SetMacros(MacroTable table) { macros_ = std::move(table); }
   // "OK" of the macro definitions dialog: writes the macro file, then takes the table and
   // refreshes. When the file cannot be written nothing changes and the result is false: the
   // Terminal never runs macros that would be gone after a restart.
@@ -180,10 +187,14 @@ class TerminalLogic {
   void LoopExchange(const ParsedLine& line);
   void PcscExchange(const ParsedLine& line);
   void IdlePoll();
+  // With Debug Output: the reader library's byte trace into the log.
+  void MoveTraceToLog();
   // After an exchange on a line that hung up, or a PC/SC result saying the reader or pcscd is
   // gone: says so and ends any loop or macro. True when the device is gone.
   bool EndIfDeviceGone(bool gone);
   void LogAnswer(const DataBuffer& answer);
+  // Logs the failure's text in red and tells the host.
+  void LogFailure(TerminalFailure failure, std::string_view text, std::string_view line = {}, long pcscResult = 0);
   void LightLed();
   void DecayLed();
 

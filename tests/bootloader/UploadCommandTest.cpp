@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "cli/CliSession.h"
-#include "cli/UploadCommand.h"
+#include "cli/commands/UploadCommand.h"
 #include "tests/bootloader/BootloaderFixture.h"
 
 namespace tw::testing {

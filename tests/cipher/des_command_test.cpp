@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "cli/DesCommand.h"
+#include "cli/commands/DesCommand.h"
 
 namespace tw::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/RegisterSettingsFile.h"
+#include "cli/commands/RegisterSettingsFile.h"
 #include "tests/cli/CliProcess.h"
 
 namespace tw::test {

@@ -1,7 +1,7 @@
 // Which register a NAME=HEX of `registers set` names, and how it changes the page's bytes.
 #include <gtest/gtest.h>
 
-#include "cli/RegisterAssignment.h"
+#include "cli/commands/RegisterAssignment.h"
 #include "registers/RegisterPageLogic.h"
 
 namespace tw::cli {

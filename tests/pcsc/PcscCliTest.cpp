@@ -1,9 +1,9 @@
 // tagwright-cli's PC/SC commands against the real pcscd.
 #include <sstream>
 
-#include "cli/CliTerminal.h"
-#include "cli/PcscCommands.h"
-#include "cli/PcscTerminalLink.h"
+#include "cli/commands/IdentifyCommand.h"
+#include "cli/commands/ListCommand.h"
+#include "cli/commands/TerminalCommands.h"
 #include "terminal/LogDocument.h"
 #include "tests/pcsc/PcscFixture.h"
 
@@ -101,15 +101,15 @@ TEST_F(PcscdTest, CliMacroEndsWhenTheDeviceIsGone) {
       std::ostringstream out, err;
       cli::CliSession session;
       ASSERT_EQ(session.openPcsc(ReaderNameOf(reader), err), 0) << err.str();
-      cli::PcscTerminalLink link(session);
       if (stopService) {
         pcscd_.Stop();
       } else {
         ASSERT_TRUE(pcscd_.Set(reader, "reader=gone"));
       }
       LogDocument log;
-      cli::CliTerminal terminal(link, log, out, err);
-      terminal.RunMacro({"v", "rp:00"}, 0);
+      cli::ConsoleTerminal terminal(session, false, log, out, err);
+      terminal.SetMacros({{"Endless", {"v", "rp:00"}}});
+      terminal.RunMacro("Endless", 0);
       EXPECT_TRUE(terminal.Finished());
       EXPECT_EQ(terminal.ExitCode(), 4);
       EXPECT_EQ(out.str(), "");

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "cli/CliSession.h"
-#include "cli/PcscTerminalLink.h"
-#include "cli/TerminalCommands.h"
+#include "cli/commands/TerminalCommands.h"
 #include "session/ConnectionManager.h"
 #include "terminal/engine/TerminalLogic.h"
 #include "tests/support/SimPcscd.h"
@@ -61,11 +60,10 @@ class CliParityOnPcscd : public ::testing::TestWithParam<PcscParityCase> {
     std::ostringstream err;
     cli::CliSession session;
     EXPECT_EQ(session.openPcsc(test::ReaderNameOf(GetParam().reader), err), cli::kExitOk) << err.str();
-    cli::PcscTerminalLink link(session);
     cli::TerminalRequest request;
     request.lines = GetParam().lines;
     LogDocument log;
-    cli::RunTerminal(link, request, log, out, err);
+    cli::RunTerminal(session, false, request, log, out, err);
     return RunsWithoutTimes(log);
   }
 

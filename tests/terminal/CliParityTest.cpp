@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "cli/CliSession.h"
-#include "cli/SerialTerminalLink.h"
-#include "cli/TerminalCommands.h"
+#include "cli/commands/TerminalCommands.h"
 #include "session/ConnectionManager.h"
 #include "session/ManualOpenChoice.h"
 #include "sim/PtySimulator.h"
@@ -71,11 +70,10 @@ class CliParity : public ::testing::TestWithParam<ParityCase> {
     std::ostringstream err;
     cli::CliSession session;
     EXPECT_EQ(session.open(options, err), cli::kExitOk) << err.str();
-    cli::SerialTerminalLink link(session, false, err);
     cli::TerminalRequest request;
     request.lines = GetParam().lines;
     LogDocument log;
-    cli::RunTerminal(link, request, log, out, err);
+    cli::RunTerminal(session, false, request, log, out, err);
     return RunsWithoutTimes(log);
   }
 

@@ -5,6 +5,7 @@
 // tick; the caller calls Step after each.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class MacroRunner {
   bool IsRunning() const { return position_ >= 0; }
   // Index of the current line; -1 when no macro runs.
   int Position() const { return position_; }
+  // The current line is the macro's last.
+  bool AtLastLine() const { return IsRunning() && static_cast<std::size_t>(position_) + 1 >= lines_.size(); }
 
  private:
   MacroStepResult Take(const LineOptions& options);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pages/common/CardPageLogic.h"
+#include "readerlib/ReaderApi.h"
 #include "session/ConnectionManager.h"
 #include "session/ManualOpenChoice.h"
 #include "sim/Card.h"
@@ -89,8 +90,20 @@ class PageOnSimulator : public ::testing::Test {
     return counted;
   }
 
-  // The calls of the page, without the exchanges of opening.
-  std::vector<RecordingConnection::Call> Calls() const { return connection_.calls; }
+  // What the Terminal's idle poll collects for the command the page just sent: ASCII text, or
+  // the counted string's bytes as hex; empty when nothing came within five seconds.
+  std::string CollectAnswer() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    DataBuffer answer{};
+    while (std::chrono::steady_clock::now() < deadline) {
+      ReadAnswer(manager_.SerialReader(), answer);
+      if (!IsEmptyData(answer)) {
+        return manager_.IsAscii() ? std::string(TextOf(answer)) : ToHex(CountedOf(answer));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
+  }
 
   std::unique_ptr<sim::PtySimulator> simulator_;
   ConnectionManager manager_;

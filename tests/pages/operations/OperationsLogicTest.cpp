@@ -143,6 +143,26 @@ TEST_P(OperationsActions, RegisterWriteReadsAndLogsItsOwnAnswerWithTheTerminalPa
   }
 }
 
+TEST_P(OperationsActions, AReaderThatVanishesGivesNoHangAndARegisterWriteSaysItGotNoAnswer) {
+  Open("Zwyn 2.2", GetParam());
+  OperationsLogic page(context_);
+  page.UpdateForReader();
+  simulator_.reset();  // the cable is pulled
+  testing::FixedAnswers yes(true);
+  for (const ActionSpec& action : page.Actions()) {
+    SCOPED_TRACE(action.name);
+    context_.log.entries.clear();
+    EXPECT_EQ(page.Run(action.name, yes), ActionResult::kDone);
+  }
+  // The last action run was not the register write; run it once more and look at its log.
+  context_.log.entries.clear();
+  page.Run("register-write", yes);
+  ASSERT_EQ(context_.log.entries.size(), 1u);
+  EXPECT_EQ(context_.log.entries[0].colour, kLogRed);
+  EXPECT_EQ(context_.log.entries[0].text, OperationsLogic::kNoRegisterAnswer);
+  EXPECT_FALSE(context_.TickStopped());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFramings, OperationsActions,
                          ::testing::Values(Framing::kAscii, Framing::kBinary), testing::FramingName);
 
@@ -312,7 +332,7 @@ TEST_F(OperationsEnabling, OverlongBlockDataIsRefusedNotCut) {
     EXPECT_TRUE(connection_.calls.empty());
     ASSERT_EQ(context_.log.entries.size(), 1u);
     EXPECT_EQ(context_.log.entries[0].colour, kLogRed);
-    EXPECT_EQ(context_.log.entries[0].text, kDataTooLong);
+    EXPECT_EQ(context_.log.entries[0].text, kCommandDataTooLong);
     TearDown();
   }
 }

@@ -75,6 +75,60 @@ TEST_P(TicketingActions, LoginIsTheSharedMifareLogin) {
                                {"send", "login", Data(framing, "01BB\r", {3, 0x01, 0xBB, 0x0D})}}));
 }
 
+// A MIFARE value block: the value, its inverse and the value again (least significant byte
+// first), then the address byte, its inverse, the address and its inverse.
+sim::Card::Block ValueBlock(std::uint32_t value, std::uint8_t address) {
+  sim::Card::Block block{};
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
+    block[i] = byte;
+    block[4 + i] = static_cast<std::uint8_t>(~byte);
+    block[8 + i] = byte;
+  }
+  block[12] = address;
+  block[13] = static_cast<std::uint8_t>(~address);
+  block[14] = address;
+  block[15] = static_cast<std::uint8_t>(~address);
+  return block;
+}
+
+TEST_P(TicketingActions, ValueOperationsChangeTheCardsMemory) {
+  Open("Zwyn 2.2", GetParam());
+  TicketingLogic page(context_);
+  page.UpdateForReader();
+  testing::FixedAnswers yes(true);
+  // The page's default key is the simulated card's transport key; sector 01 holds blocks 4..7.
+  page.Run("login", yes);
+  EXPECT_FALSE(CollectAnswer().empty());
+
+  struct Step {
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string action;
+    std::size_t block;
+    sim::Card::Block expected;
+  };
+  const std::vector<Step> steps{
+      {{{"Block", "05"}, {"ValueBlockData", "000000FF"}}, "write", 5, ValueBlock(0xFF, 0x05)},
+      {{{"Value", "00000010"}}, "increment", 5, ValueBlock(0x10F, 0x05)},
+      {{{"Value", "00000001"}}, "decrement", 5, ValueBlock(0x10E, 0x05)},
+      // The transfer buffer keeps the source's address byte.
+      {{{"Destination", "06"}}, "copy", 6, ValueBlock(0x10E, 0x05)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.action);
+    for (const auto& [key, value] : step.fields) page.SetField(key, value);
+    page.Run(step.action, yes);
+    EXPECT_FALSE(CollectAnswer().empty());
+    const auto card = model().card();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_EQ(card->blocks[step.block], step.expected);
+  }
+  // Read hands the value over as its answer.
+  page.Run("read", yes);
+  const std::string read = CollectAnswer();
+  EXPECT_NE(read.find("0000010E"), std::string::npos) << read;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFramings, TicketingActions,
                          ::testing::Values(Framing::kAscii, Framing::kBinary), testing::FramingName);
 

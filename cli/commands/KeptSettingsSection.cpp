@@ -1,4 +1,4 @@
-#include "cli/KeptSettingsSection.h"
+#include "cli/commands/KeptSettingsSection.h"
 
 namespace tw::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/RegisterSettingsFile.h"
+#include "cli/commands/RegisterSettingsFile.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "cli/KeptSettingsSection.h"
+#include "cli/commands/KeptSettingsSection.h"
 #include "readerlib/InputFile.h"
 #include "session/AsciiText.h"
 #include "session/AtomicFileWriter.h"

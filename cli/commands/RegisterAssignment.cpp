@@ -1,4 +1,4 @@
-#include "cli/RegisterAssignment.h"
+#include "cli/commands/RegisterAssignment.h"
 
 #include <bit>
 

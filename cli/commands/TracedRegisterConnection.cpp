@@ -1,6 +1,6 @@
-#include "cli/TracedRegisterConnection.h"
+#include "cli/commands/TracedRegisterConnection.h"
 
-#include "cli/ReaderTrace.h"
+#include "cli/commands/ReaderTrace.h"
 
 namespace tw::cli {
 

@@ -1,10 +1,10 @@
-#include "cli/RegisterListing.h"
+#include "cli/commands/RegisterListing.h"
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
-#include "cli/RegisterAssignment.h"
+#include "cli/commands/RegisterAssignment.h"
 #include "registers/RegisterPageLogic.h"
 #include "registers/RegisterTables.h"
 #include "session/TextValue.h"

@@ -1,4 +1,4 @@
-#include "cli/ReaderTrace.h"
+#include "cli/commands/ReaderTrace.h"
 
 #include <ostream>
 

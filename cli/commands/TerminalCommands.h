@@ -1,0 +1,127 @@
+// tagwright-cli send and macro: Terminal lines and macros, run by the Terminal's own engine.
+//
+//   send [--macro-file PATH] LINE...
+//   macro NAME [--macro-file PATH] [--loop N]
+//
+// Options may stand anywhere among the words; a word beginning with "--" is always an option.
+// The macro file is "Tagwright.mac" in the working directory unless named. NAME is a macro key
+// ("Folder:Name"), with or without the double quotes the Terminal puts around it. --loop N runs
+// the macro N times over; 0 runs it until Ctrl+C.
+//
+// Each line is handled as "Send Data" handles it with the Log Timing and Debug Output boxes
+// checked, and logged the same way. Answers go to stdout, one per line (ASCII text, or hex
+// bytes with "[SS] " first for a status byte), and so do "::msg" texts; failures go to stderr
+// and decide the exit code.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CliSession.h"
+#include "terminal/LogDocument.h"
+#include "terminal/MacroFile.h"
+#include "terminal/MacroTable.h"
+#include "terminal/engine/TerminalHost.h"
+#include "terminal/engine/TerminalLogic.h"
+
+namespace tw::cli {
+
+struct TerminalRequest {
+  std::vector<std::string> lines;  // send
+  std::string macro;               // macro: the key; empty for send
+  int passes = 1;
+  std::filesystem::path macroFile{kMacroFileName};
+};
+
+struct TerminalRequestParse {
+  TerminalRequest request;
+  std::string error;  // non-empty: a usage error
+};
+
+// `command` is "send" or "macro"; `arguments` the words after it.
+TerminalRequestParse ParseTerminalRequest(const std::string& command,
+                                          const std::vector<std::string>& arguments);
+
+// The Terminal's message for a failed PC/SC exchange followed by the status code, e.g.
+// "PC/SC Error: Unable to send command! (80100069h)".
+std::string PcscFailureText(long status);
+
+class SessionTerminalConnection;
+
+// The Terminal on a console: its engine on the session's open reader, ticking on the real
+// clock. Ctrl+C (StopSignal) is heard between ticks and ends the run after the current exchange.
+class ConsoleTerminal final : public TerminalHost {
+ public:
+  // With `trace` the byte trace is also written to `err`.
+  ConsoleTerminal(CliSession& session, bool trace, LogDocument& log, std::ostream& out, std::ostream& err);
+  ~ConsoleTerminal() override;
+  ConsoleTerminal(const ConsoleTerminal&) = delete;
+  ConsoleTerminal& operator=(const ConsoleTerminal&) = delete;
+
+  // The macros that quoted names call.
+  void SetMacros(MacroTable table);
+
+  void RunLine(std::string_view line);
+  // Runs the macro `passes` times over (0: until stopped), as with the Loop box checked for
+  // more than one pass. A reset in the middle resets and reopens the reader and goes on; a
+  // reset as the first line ends the macro after the reset. The key must be one of the macros.
+  void RunMacro(const std::string& key, int passes);
+
+  // The Terminal's tick after a card page sent a command itself: its idle poll logs and prints
+  // what arrives, until the line has been quiet for `quiet` (or the run cannot go on).
+  void CollectUntilQuiet(std::chrono::milliseconds quiet);
+
+  // True once the run cannot go on: the device has gone, the reader could not be reopened, or
+  // a stop signal came.
+  bool Finished() const { return finished_; }
+  // 0 when every line went through; else the first failure's exit code (a failed reopen or a
+  // device that has gone overrides it): 2 an unknown system command, macro or oversized data,
+  // 3 no answer, 4 a device that has gone, 4 and 5 a reader that could not be reopened.
+  int ExitCode() const { return exitCode_; }
+
+  // TerminalHost
+  void TerminalChanged() override {}
+  void ShowMacroMessage(std::string_view text) override;
+  void AnswerLogged(const TerminalAnswer& answer) override;
+  void TraceLogged(std::string_view trace) override;
+  void FailureLogged(const TerminalFailureReport& report) override;
+  bool MacroPassEnded() override;
+
+ private:
+  // Ticks until no macro, loop or "::sleep" is left.
+  void TickUntilIdle();
+  // After every call into the engine: a reopen that failed ends the run.
+  void CheckReopen();
+  void Fail(int code);
+
+  std::unique_ptr<SessionTerminalConnection> connection_;
+  TerminalLogic logic_;
+  bool trace_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool finished_ = false;
+  int exitCode_ = 0;
+  int passes_ = 1;  // of the running macro; 0: until stopped
+  int passesDone_ = 0;
+  bool answered_ = false;  // an answer was printed since CollectUntilQuiet last looked
+};
+
+// Runs the lines or the macro on an open session (a serial or a PC/SC reader); returns the exit
+// code (see ConsoleTerminal::ExitCode; 2 for a macro the file does not hold). Ctrl+C stops
+// after the current exchange.
+int RunTerminal(CliSession& session, bool trace, const TerminalRequest& request, LogDocument& log,
+                std::ostream& out, std::ostream& err);
+
+// send or macro on the PC/SC reader `readerName` (empty: the first one pcscd lists), opened first.
+int RunPcscTerminal(std::string_view readerName, const TerminalRequest& request, LogDocument& log,
+                    std::ostream& out, std::ostream& err);
+// send on a PC/SC reader without a log to keep.
+int RunPcscSend(std::string_view readerName, const std::vector<std::string>& lines, std::ostream& out,
+                std::ostream& err);
+
+}  // namespace tw::cli

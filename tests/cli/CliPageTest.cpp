@@ -1,0 +1,114 @@
+// tagwright-cli page: card pages driven from the command line against the simulator, as
+// separate processes. The byte trace (stderr) shows what reached the line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cli/CliProcess.h"
+
+namespace tw::test {
+namespace {
+
+struct PageCase {
+  friend void PrintTo(const PageCase& c, std::ostream* out) { *out << c.arguments; }
+
+  const char* name;
+  const char* arguments;
+  int exitCode;
+  const char* out;      // stdout, exactly; null: not checked
+  const char* err;      // must appear on stderr (the trace among it); empty: not checked
+  const char* notSent;  // must not appear on stderr; empty: not checked
+};
+
+class CliPageTest : public ::testing::TestWithParam<PageCase> {
+ protected:
+  ScratchFolder folder_;
+};
+
+TEST_P(CliPageTest, DrivesThePageAsItsWindowDoes) {
+  const PageCase& c = GetParam();
+  const CliRun run = RunCli(c.arguments, folder_.Path());
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  if (c.out != nullptr) {
+    EXPECT_EQ(run.out, c.out);
+  }
+  EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  if (*c.notSent != '\0') {
+    EXPECT_EQ(run.err.find(c.notSent), std::string::npos) << run.err;
+  }
+}
+
+// The simulated "Zwyn 2.2" answers a read of register 0A with 01 and "?" to what it does not
+// take.
+INSTANTIATE_TEST_SUITE_P(
+    Items, CliPageTest,
+    ::testing::Values(
+        PageCase{"KeyValueThenAction", "--simulate 'Zwyn 2.2' --trace page StandardOperations Register=0A register-read",
+                 0, "01\n", ">>rp0A", ""},
+        PageCase{"SectionAndActionIgnoreCase", "--simulate 'Zwyn 2.2' --trace page standardoperations Register=0A REGISTER-READ",
+                 0, "01\n", ">>rp0A", ""},
+        PageCase{"ListByIndex", "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=1 Key=2 login", 0, nullptr,
+                 ">>l01BB6A0F3DB5C28E", ""},
+        PageCase{"ListByItemText", "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=bb Key=8b47e0d2196c login",
+                 0, nullptr, ">>l01BB8B47E0D2196C", ""},
+        PageCase{"OtherListTextStandsAsTyped", "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=7 Key=A0A1A2A3A4 login",
+                 0, nullptr, ">>l010700A0A1A2A3A4", ""},
+        PageCase{"CarriageReturnKey", "--simulate 'Zwyn 2.2' --trace page StandardOperations 'Key=<CR>' login", 0,
+                 nullptr, ">>l01AA\r", ""},
+        PageCase{"TicketingPadsWhileOpen", "--simulate 'Zwyn 2.2' --trace page Ticketing Block=5 ValueBlockData=FF write",
+                 0, nullptr, ">>wv05000000FF", ""},
+        PageCase{"CopyData", "--simulate 'Zwyn 2.2' --trace page Ticketing Block=04 Destination=06 copy", 0, nullptr,
+                 ">>=0406", ""},
+        PageCase{"SendSetsBitSeven", "--simulate 'Zwyn 2.2' --trace page StandardOperations UserPortValue=7F userport-send",
+                 0, nullptr, ">>pwFF", ""},
+        PageCase{"DisabledActionNamesTheRule", "--simulate 'Zwyn 2.0' page StandardOperations userport-send", 2, "",
+                 "Zwyn 2.2", ""},
+        PageCase{"CommandTheFirmwareLacks", "--simulate 'ISO 0.9v' page Ticketing read", 2, "",
+                 "lacks \"read vblock\"", ""},
+        PageCase{"LockWithoutTerminalSendsNothing",
+                 "--simulate 'Zwyn 2.2' --trace page StandardOperations Block=05 block-lock </dev/null", 2, "",
+                 "no terminal", ">>k"},
+        PageCase{"LockAnsweredByYes", "--simulate 'Zwyn 2.2' --trace page --yes StandardOperations Block=05 block-lock </dev/null",
+                 0, nullptr, ">>k05", ""},
+        PageCase{"ErrorLineExitsSix",
+                 "--simulate 'Zwyn 2.2' --trace page StandardOperations BlockData=$(printf '%0600d' 0) block-write", 6,
+                 "", "The data does not fit into one command.", ">>wb"},
+        PageCase{"UnknownKeyTouchesNoDevice", "--port /dev/null/none page Ticketing Colour=red read", 2, "",
+                 "has no key Colour", ""},
+        PageCase{"UnknownSection", "--simulate page Register Block=01", 2, "", "sections: StandardOperations", ""}),
+    [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+TEST(CliPageSettingsTest, SettingsFileLoadsThePagesFirst) {
+  ScratchFolder folder;
+  WriteWholeFile(folder / "setup.cfg",
+                 "[Register]\r\n\r\n[StandardOperations]\r\nBlock = 07\r\nRegister = 0A\r\n\r\n"
+                 "[Ticketing]\r\nBlock = 09\r\n\r\n");
+  CliRun run = RunCli("--simulate 'Zwyn 2.2' --trace --settings setup.cfg page StandardOperations block-read",
+                      folder.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find(">>rb07"), std::string::npos) << run.err;
+  // Later items override what the file set.
+  run = RunCli("--simulate 'Zwyn 2.2' --trace --settings setup.cfg page Ticketing Block=0B read", folder.Path());
+  EXPECT_NE(run.err.find(">>rv0B"), std::string::npos) << run.err;
+  // A file that cannot be used is refused before any device is opened.
+  run = RunCli("--port /dev/null/none --settings missing.cfg page Ticketing read", folder.Path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("missing.cfg"), std::string::npos) << run.err;
+  run = RunCli("--simulate --settings . page Ticketing read", folder.Path());
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+}
+
+TEST(CliPageLogTest, LogRtfHoldsTheAnswersAndThePagesMessages) {
+  ScratchFolder folder;
+  const CliRun run = RunCli(
+      "--simulate 'Zwyn 2.2' --log-rtf run.rtf page StandardOperations Register=0A register-read "
+      "BlockData=$(printf '%0600d' 0) block-write",
+      folder.Path());
+  EXPECT_EQ(run.exitCode, 6) << run.err;
+  const std::string rtf = ReadWholeFile(folder / "run.rtf");
+  EXPECT_NE(rtf.find("01"), std::string::npos);
+  EXPECT_NE(rtf.find("The data does not fit into one command."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw::test
