@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -179,6 +180,24 @@ TEST_F(CardPages, OperationsControlsAreLabelledAndListed) {
   EXPECT_EQ(Button("block-lock")->toolTip(), QStringLiteral("Locks a block on a card permanently."));
   EXPECT_EQ(Button("userport-send")->toolTip(),
             QStringLiteral("Sending a 7 bit data value from user port."));
+
+  // The Tab key walks the controls in their order on the page.
+  const QStringList order = {
+      "fieldSector",         "fieldKeyType",       "fieldKey",          "action-login",
+      "fieldBlock",          "fieldBlockData",     "action-block-read", "action-block-write",
+      "action-block-lock",   "fieldRegister",      "fieldRegisterData", "action-register-read",
+      "action-register-write", "fieldUserPort",    "action-userport-read",
+      "action-userport-write", "fieldUserPortValue", "action-userport-send"};
+  QStringList walked;
+  QWidget* first = Child<QWidget>(order.front());
+  QWidget* widget = first;
+  do {
+    if (page_->isAncestorOf(widget) && order.contains(widget->objectName())) {
+      walked << widget->objectName();
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != nullptr && widget != first);
+  EXPECT_EQ(walked.join(' ').toStdString(), order.join(' ').toStdString());
 }
 
 // Leaving a field pads it as the page's rule says, through the real widget, open or closed.
