@@ -328,6 +328,22 @@ TEST_F(CardPages, IsoCommandAnswerReachesTheLog) {
   EXPECT_TRUE(LogShows("0400")) << "the card's ATQA: " << Log();
 }
 
+// ---- faults ---------------------------------------------------------------------------------
+
+// The simulator goes away while the reader is open: each button returns (within the answer
+// timeout, no hang) and the program says the device is gone.
+TEST_F(CardPages, ButtonsReturnWhenTheReaderIsGone) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
+  Show(PageId::kOperations);
+  app_->Simulator()->stop();
+  for (const char* action : {"login", "block-read", "register-write"}) {
+    QPushButton* button = Button(action);
+    if (button->isEnabled()) QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_TRUE(LogShows("gone")) << Log();
+}
+
 // ---- settings -------------------------------------------------------------------------------
 
 // A loaded section shows in the widgets; a text the field does not take is shown filtered and
