@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include "app/gui/AppPageContext.h"
 #include "app/gui/CAboutDialog.h"
 #include "app/gui/CCommSettings.h"
 #include "app/gui/CPCSCStatus.h"
@@ -38,7 +39,9 @@
 #include "app/gui/CTagwrightView.h"
 #include "destool/CDESTool.h"
 #include "pages/common/CViewPage.h"
+#include "pages/operations/OperationsLogic.h"
 #include "registers/views/CEditRegister.h"
+#include "registers/views/CViewRegister.h"
 #include "session/ConnectionMessages.h"
 #include "session/SettingsDocument.h"
 #include "session/SettingsSections.h"
@@ -46,6 +49,7 @@
 #include "sim/PtySimulator.h"
 #include "terminal/views/CDialogTerminal.h"
 #include "tests/app_gui/GuiTestSupport.h"
+#include "tests/support/FixedAnswers.h"
 #include "ui/WindowSnapGroup.h"
 
 using gui_test::AnswerDialog;
@@ -712,6 +716,34 @@ class MainWindowTest : public QObject {
     Press(Qt::Key_W, Qt::ControlModifier);  // Apply Settings
     QVERIFY(!Enabled(frame_, Command::kApplySettings));
     QVERIFY(!shown->PendingChanges());
+  }
+
+  void aRegisterWrittenByAPageReachesTheRegisterPage() {
+    Start({Reader("Zwyn 2.2", false, 9600, 1)});
+    Press(Qt::Key_F5);
+    app_->View()->ShowPage(tw::PageId::kOperations);
+    app_->SetApplyEnabled(true);
+    auto* registers = static_cast<CViewRegister*>(app_->View()->Page(tw::PageId::kRegister));
+    const tw::RegisterValues before = registers->Logic().Values();
+
+    // The station ID register (0Ah) of the EEPROM, as the Std. Operations page writes it.
+    AppPageContext context(*app_, *app_->View());
+    tw::OperationsLogic operations(context);
+    operations.UpdateForReader();
+    operations.SetField("Register", "0A");
+    operations.SetField("RegisterData", "37");
+    tw::testing::FixedAnswers yes(true);
+    QCOMPARE(operations.Run("register-write", yes), tw::ActionResult::kDone);
+
+    QCOMPARE(app_->Simulator()->reader(0).eeprom(0x0A), std::optional<std::uint8_t>(0x37));
+    // The Register page read its values again, and Apply Settings waits for it to be shown.
+    const tw::RegisterValues after = registers->Logic().Values();
+    QVERIFY(before != after);
+    QVERIFY(std::find(after.registers[0].begin(), after.registers[0].end(), 0x37) != after.registers[0].end());
+    QVERIFY(!Enabled(frame_, Command::kApplySettings));
+    QVERIFY(registers->PendingChanges());
+    app_->View()->ShowPage(tw::PageId::kRegister);
+    QVERIFY(Enabled(frame_, Command::kApplySettings));
   }
 };
 

@@ -1,7 +1,12 @@
 // tagwright-cli page: card pages driven from the command line against the simulator, as
 // separate processes. The byte trace (stderr) shows what reached the line.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/cli/CliProcess.h"
@@ -43,40 +48,99 @@ TEST_P(CliPageTest, DrivesThePageAsItsWindowDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Items, CliPageTest,
     ::testing::Values(
-        PageCase{"KeyValueThenAction", "--simulate 'Zwyn 2.2' --trace page StandardOperations Register=0A register-read",
+        PageCase{"KeyValueThenAction",
+                 "--simulate 'Zwyn 2.2' --trace page StandardOperations Register=0A register-read",
                  0, "01\n", ">>rp0A", ""},
-        PageCase{"SectionAndActionIgnoreCase", "--simulate 'Zwyn 2.2' --trace page standardoperations Register=0A REGISTER-READ",
+        PageCase{"SectionAndActionIgnoreCase",
+                 "--simulate 'Zwyn 2.2' --trace page standardoperations Register=0A REGISTER-READ",
                  0, "01\n", ">>rp0A", ""},
-        PageCase{"ListByIndex", "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=1 Key=2 login", 0, nullptr,
-                 ">>l01BB6A0F3DB5C28E", ""},
-        PageCase{"ListByItemText", "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=bb Key=8b47e0d2196c login",
+        PageCase{"ListByIndex",
+                 "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=1 Key=2 login",
+                 0, nullptr, ">>l01BB6A0F3DB5C28E", ""},
+        PageCase{"ListByItemText",
+                 "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=bb Key=8b47e0d2196c login",
                  0, nullptr, ">>l01BB8B47E0D2196C", ""},
-        PageCase{"OtherListTextStandsAsTyped", "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=7 Key=A0A1A2A3A4 login",
+        PageCase{"OtherListTextStandsAsTyped",
+                 "--simulate 'Zwyn 2.2' --trace page Ticketing KeyType=7 Key=A0A1A2A3A4 login",
                  0, nullptr, ">>l010700A0A1A2A3A4", ""},
-        PageCase{"CarriageReturnKey", "--simulate 'Zwyn 2.2' --trace page StandardOperations 'Key=<CR>' login", 0,
-                 nullptr, ">>l01AA\r", ""},
-        PageCase{"TicketingPadsWhileOpen", "--simulate 'Zwyn 2.2' --trace page Ticketing Block=5 ValueBlockData=FF write",
+        PageCase{"CarriageReturnKey",
+                 "--simulate 'Zwyn 2.2' --trace page StandardOperations 'Key=<CR>' login",
+                 0, nullptr, ">>l01AA\r", ""},
+        PageCase{"TicketingPadsWhileOpen",
+                 "--simulate 'Zwyn 2.2' --trace page Ticketing Block=5 ValueBlockData=FF write",
                  0, nullptr, ">>wv05000000FF", ""},
-        PageCase{"CopyData", "--simulate 'Zwyn 2.2' --trace page Ticketing Block=04 Destination=06 copy", 0, nullptr,
-                 ">>=0406", ""},
-        PageCase{"SendSetsBitSeven", "--simulate 'Zwyn 2.2' --trace page StandardOperations UserPortValue=7F userport-send",
+        PageCase{"CopyData",
+                 "--simulate 'Zwyn 2.2' --trace page Ticketing Block=04 Destination=06 copy",
+                 0, nullptr, ">>=0406", ""},
+        PageCase{"SendSetsBitSeven",
+                 "--simulate 'Zwyn 2.2' --trace page StandardOperations UserPortValue=7F userport-send",
                  0, nullptr, ">>pwFF", ""},
-        PageCase{"DisabledActionNamesTheRule", "--simulate 'Zwyn 2.0' page StandardOperations userport-send", 2, "",
-                 "Zwyn 2.2", ""},
-        PageCase{"CommandTheFirmwareLacks", "--simulate 'ISO 0.9v' page Ticketing read", 2, "",
-                 "lacks \"read vblock\"", ""},
+        PageCase{"DisabledActionNamesTheRule",
+                 "--simulate 'Zwyn 2.0' page StandardOperations userport-send",
+                 2, "", "Zwyn 2.2", ""},
+        PageCase{"CommandTheFirmwareLacks",
+                 "--simulate 'ISO 0.9v' page Ticketing read",
+                 2, "", "lacks \"read vblock\"", ""},
         PageCase{"LockWithoutTerminalSendsNothing",
-                 "--simulate 'Zwyn 2.2' --trace page StandardOperations Block=05 block-lock </dev/null", 2, "",
-                 "no terminal", ">>k"},
-        PageCase{"LockAnsweredByYes", "--simulate 'Zwyn 2.2' --trace page --yes StandardOperations Block=05 block-lock </dev/null",
+                 "--simulate 'Zwyn 2.2' --trace page StandardOperations Block=05 block-lock </dev/null",
+                 2, "", "no terminal", ">>k"},
+        PageCase{"LockAnsweredByYes",
+                 "--simulate 'Zwyn 2.2' --trace page --yes StandardOperations Block=05 block-lock </dev/null",
                  0, nullptr, ">>k05", ""},
         PageCase{"ErrorLineExitsSix",
-                 "--simulate 'Zwyn 2.2' --trace page StandardOperations BlockData=$(printf '%0600d' 0) block-write", 6,
-                 "", "The data does not fit into one command.", ">>wb"},
-        PageCase{"UnknownKeyTouchesNoDevice", "--port /dev/null/none page Ticketing Colour=red read", 2, "",
-                 "has no key Colour", ""},
-        PageCase{"UnknownSection", "--simulate page Register Block=01", 2, "", "sections: StandardOperations", ""}),
+                 "--simulate 'Zwyn 2.2' --trace page StandardOperations BlockData=$(printf '%0600d' 0) block-write",
+                 6, "", "The data does not fit into one command.", ">>wb"},
+        PageCase{"UnknownKeyTouchesNoDevice",
+                 "--port /dev/null/none page Ticketing Colour=red read",
+                 2, "", "has no key Colour", ""},
+        PageCase{"UnknownSection",
+                 "--simulate page Register Block=01",
+                 2, "", "sections: StandardOperations", ""}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// Runs the CLI on a pseudo-terminal, answers its first question with `answer` and returns all
+// it wrote to the terminal (stdout and stderr, with the echo of the answer).
+std::string RunOnTerminal(const std::string& arguments, const std::string& answer) {
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    const std::string command = std::string(TAGWRIGHT_CLI) + " " + arguments;
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // the program ended and the terminal hung up
+    shown.append(buffer, static_cast<std::size_t>(got));
+    if (!answered && shown.find("[y/N]") != std::string::npos) {
+      const std::string line = answer + "\n";
+      EXPECT_EQ(write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      answered = true;
+    }
+  }
+  close(terminal);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(answered) << shown;
+  return shown;
+}
+
+TEST(CliPageQuestionTest, LockAsksOnTheTerminalAndSendsOnlyOnYes) {
+  const std::string lock = "--simulate 'Zwyn 2.2' --trace page StandardOperations Block=05 block-lock";
+  const std::string yes = RunOnTerminal(lock, "y");
+  EXPECT_NE(yes.find("Do you really want to lock the block 05 permanently? [y/N]"), std::string::npos)
+      << yes;
+  EXPECT_NE(yes.find(">>k05"), std::string::npos) << yes;
+  for (const char* no : {"n", ""}) {
+    const std::string shown = RunOnTerminal(lock, no);
+    EXPECT_EQ(shown.find(">>k"), std::string::npos) << shown;
+  }
+}
 
 TEST(CliPageSettingsTest, SettingsFileLoadsThePagesFirst) {
   ScratchFolder folder;

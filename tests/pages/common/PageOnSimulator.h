@@ -19,23 +19,10 @@
 #include "sim/Card.h"
 #include "sim/PtySimulator.h"
 #include "tests/support/FakePageContext.h"
+#include "tests/support/FixedAnswers.h"
 #include "tests/support/RecordingConnection.h"
 
 namespace tw::testing {
-
-// Answers the page's questions with a fixed answer and keeps them.
-class FixedAnswers final : public PageQuestions {
- public:
-  explicit FixedAnswers(bool yes) : yes_(yes) {}
-  bool AskYesNo(std::string_view question) override {
-    asked.emplace_back(question);
-    return yes_;
-  }
-  std::vector<std::string> asked;
-
- private:
-  bool yes_;
-};
 
 inline const std::vector<std::uint8_t> kCardUid{0x04, 0xA1, 0xB2, 0xC3};
 
