@@ -65,7 +65,7 @@ class ClassicCard : public CardTechnology {
   std::size_t groupOf(std::size_t block) const;  // 0..2 data groups, 3 the trailer
   std::optional<unsigned> condition(std::size_t sector, std::size_t group) const;  // C1C2C3, nullopt if corrupt
   void setCondition(std::size_t sector, std::size_t group, unsigned bits);
-  // The login that may touch `block`: nullopt (with the refusal) when none may.
+  // Why the present login may not touch `block`; nullopt when it may (the access bits aside).
   std::optional<CardRefusal> sessionRefusal(std::size_t block) const;
   bool keyBReadable(std::size_t sector) const;
   bool allowed(std::size_t block, Op op) const;
