@@ -1,6 +1,7 @@
 #include "ui/HexComboBox.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "ui/HexInputRule.h"
@@ -12,7 +13,8 @@ HexComboBox::HexComboBox(int maxLength, int padWidth, QWidget* parent)
     : QComboBox(parent), padWidth_(padWidth) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
-  setValidator(new HexInputValidator(this));
+  validator_ = new HexInputValidator(this);
+  setValidator(validator_);
   if (maxLength > 0) lineEdit()->setMaxLength(maxLength);
   connect(lineEdit(), &QLineEdit::textEdited, this, &HexComboBox::textEdited);
 }
@@ -33,4 +35,23 @@ void HexComboBox::focusOutEvent(QFocusEvent* event) {
     emit textEdited(currentText());
   }
   emit focusLeft();
+}
+
+void HexComboBox::SetVerbatimTexts(const QStringList& texts) {
+  validator_->SetVerbatimTexts(texts);
+}
+
+void HexComboBox::keyPressEvent(QKeyEvent* event) {
+  if (extendedUi_ && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Down) {
+      showPopup();
+      event->accept();
+      return;
+    }
+    if (event->key() == Qt::Key_F4) {
+      event->accept();
+      return;
+    }
+  }
+  QComboBox::keyPressEvent(event);
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QComboBox>
+#include <QStringList>
+
+class HexInputValidator;
 
 class HexComboBox : public QComboBox {
   Q_OBJECT
@@ -16,6 +19,10 @@ class HexComboBox : public QComboBox {
 
   void SetPadWidth(int width) { padWidth_ = width; }
   int PadWidth() const { return padWidth_; }
+  void SetExtendedUi(bool on) { extendedUi_ = on; }
+  bool ExtendedUi() const { return extendedUi_; }
+  // Whole texts the field takes as they stand besides hex digits (see HexInputValidator).
+  void SetVerbatimTexts(const QStringList& texts);
 
  signals:
   void textEdited(const QString& text);
@@ -25,7 +32,10 @@ class HexComboBox : public QComboBox {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int padWidth_ = 0;
+  bool extendedUi_ = false;
+  HexInputValidator* validator_ = nullptr;
 };

@@ -8,6 +8,7 @@
 HexInputValidator::HexInputValidator(QObject* parent) : QValidator(parent) {}
 
 QValidator::State HexInputValidator::validate(QString& input, int& pos) const {
+  if (verbatim_.contains(input)) return Acceptable;
   // One byte per UTF-16 unit keeps the caret arithmetic in the edit's own units; anything
   // outside ASCII is never a hex digit.
   std::string text;

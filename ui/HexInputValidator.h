@@ -3,8 +3,12 @@
 // position left for each character removed (tw::HexInputRule).
 //
 // It never rejects input: it rewrites it, so the edit reports the filtered text once.
+//
+// A field may also accept a few whole texts as they stand (a login key field takes "<CR>",
+// the key that stands for a carriage-return byte); typed key by key they are filtered as usual.
 #pragma once
 
+#include <QStringList>
 #include <QValidator>
 
 class HexInputValidator : public QValidator {
@@ -14,4 +18,9 @@ class HexInputValidator : public QValidator {
   explicit HexInputValidator(QObject* parent = nullptr);
 
   State validate(QString& input, int& pos) const override;
+
+  void SetVerbatimTexts(QStringList texts) { verbatim_ = std::move(texts); }
+
+ private:
+  QStringList verbatim_;
 };

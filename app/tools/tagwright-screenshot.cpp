@@ -2,12 +2,21 @@
 // opened as a user would with F5.
 //   tagwright-screenshot OUT.png [FAMILY [DESKTOP.png]]
 //   tagwright-screenshot --dialogs FOLDER        the connection dialogs and the About box
+//   tagwright-screenshot --pages FOLDER          the card pages, each after a button press,
+//                                                beside the Terminal with the reader's answer
 // DESKTOP.png: the whole screen, to see the floating windows around the main window.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/gui/CAboutDialog.h"
 #include "app/gui/CCommSettings.h"
@@ -16,6 +25,101 @@
 #include "app/gui/CSelectStationID.h"
 #include "app/gui/CSetTimeout.h"
 #include "app/gui/CTagwrightApp.h"
+#include "app/gui/CTagwrightView.h"
+#include "pages/common/CViewPage.h"
+#include "sim/Card.h"
+#include "sim/PtySimulator.h"
+#include "terminal/views/CDialogTerminal.h"
+
+namespace {
+
+// What the user does on a page before the picture is taken: fields typed in, then buttons
+// pressed one after the other, each once the reader's answer to the one before is in the log.
+struct PageScene {
+  tw::PageId page;
+  const char* file;
+  std::vector<std::pair<const char*, const char*>> fields;  // settings key, text
+  std::vector<const char*> actions;
+};
+
+const PageScene kPageScenes[] = {
+    {tw::PageId::kOperations, "operations-page.png", {{"Sector", "01"}, {"Block", "04"}},
+     {"login", "block-read"}},
+    {tw::PageId::kTicketing, "ticketing-page.png",
+     {{"Sector", "01"}, {"Block", "05"}, {"ValueBlockData", "00000064"}, {"Value", "0000000A"}},
+     {"login", "write", "decrement", "read"}},
+    {tw::PageId::kIsoCommands, "iso-commands-page.png", {}, {"req-a", "rats"}},
+};
+
+void TypeInto(QWidget* field, const char* text) {
+  QLineEdit* edit = qobject_cast<QLineEdit*>(field);
+  if (edit == nullptr) {
+    if (auto* combo = qobject_cast<QComboBox*>(field)) edit = combo->lineEdit();
+  }
+  if (edit == nullptr) return;
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromLatin1(text));
+}
+
+// The Terminal to the left of the main window, as the program places them at start-up.
+QPixmap Beside(const QPixmap& terminal, const QPixmap& main) {
+  constexpr int kGap = 3;
+  QPixmap both(terminal.width() + kGap + main.width(), std::max(terminal.height(), main.height()));
+  both.fill(Qt::white);
+  QPainter painter(&both);
+  painter.drawPixmap(0, 0, terminal);
+  painter.drawPixmap(terminal.width() + kGap, 0, main);
+  return both;
+}
+
+bool GrabPages(const QString& folder) {
+  tw::sim::BusOptions bus;
+  bus.readers.front().serial = {0x4B, 0x52, 0x30, 0x31, 0x17};
+  CTagwrightApp::StartOptions options;
+  options.simulate = bus;
+  CTagwrightApp app;
+  if (!app.Start(options)) return false;
+  app.Simulator()->reader(0).placeCard(
+      tw::sim::Card::classic({0x8C, 0x41, 0x2E, 0x07}, tw::sim::Card::factoryKey()));
+  app.Connection().OpenOrClose();
+  if (!app.Connection().IsOpen()) return false;
+  bool ok = true;
+  for (const PageScene& scene : kPageScenes) {
+    // Each picture shows only its own page's answers.
+    if (auto* clear = app.Terminal()->findChild<QPushButton*>(QStringLiteral("clearViewButton"))) {
+      clear->click();
+    }
+    app.View()->ShowPage(scene.page);
+    CViewPage* page = app.View()->Page(scene.page);
+    for (const auto& [key, text] : scene.fields) {
+      TypeInto(page->findChild<QWidget*>(QStringLiteral("field") + key), text);
+    }
+    for (const char* action : scene.actions) {
+      auto* button = page->findChild<QPushButton*>(QStringLiteral("action-") + action);
+      if (button == nullptr || !button->isEnabled()) {
+        std::fprintf(stderr, "tagwright-screenshot: no button %s\n", action);
+        return false;
+      }
+      const std::size_t before = app.Terminal()->Log().PlainText().size();
+      button->setFocus();
+      button->click();
+      if (!QTest::qWaitFor([&] { return app.Terminal()->Log().PlainText().size() > before; },
+                           3000)) {
+        std::fprintf(stderr, "tagwright-screenshot: no answer to %s\n", action);
+      }
+      QTest::qWait(100);  // the rest of the answer
+    }
+    const QString file = folder + "/" + scene.file;
+    if (!Beside(app.Terminal()->grab(), app.MainFrame()->grab()).save(file)) {
+      std::fprintf(stderr, "tagwright-screenshot: can not write %s\n", qPrintable(file));
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -39,6 +143,10 @@ int main(int argc, char* argv[]) {
     CPCSCStatus pcsc(app, nullptr);
     ok = pcsc.grab().save(folder + "/pcsc-state.png") && ok;
     return ok ? 0 : 1;
+  }
+
+  if (arguments[1] == QStringLiteral("--pages") && arguments.size() > 2) {
+    return GrabPages(arguments[2]) ? 0 : 1;
   }
 
   tw::sim::BusOptions bus;

@@ -1,9 +1,10 @@
-// The "ISO Commands" page: ISO 14443 and ISO 15693 low-level commands. An empty page for now; its own view fills it.
+// The "ISO Commands" page: one button per low-level ISO 14443 A, ISO 14443 B and ISO 15693
+// command; the answers reach the Terminal log.
 #pragma once
 
-#include "pages/common/CViewPage.h"
+#include "pages/common/CViewCardPage.h"
 
-class CViewIsoCommands : public CViewPage {
+class CViewIsoCommands : public CViewCardPage {
   Q_OBJECT
 
  public:

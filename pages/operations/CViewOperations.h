@@ -1,9 +1,10 @@
-// The "Std. Operations" page: Mifare login, block and value operations. An empty page for now; its own view fills it.
+// The "Std. Operations" page: Mifare sector login, card block read, write and lock, reader
+// register read and write, and the reader's user port.
 #pragma once
 
-#include "pages/common/CViewPage.h"
+#include "pages/common/CViewCardPage.h"
 
-class CViewOperations : public CViewPage {
+class CViewOperations : public CViewCardPage {
   Q_OBJECT
 
  public:

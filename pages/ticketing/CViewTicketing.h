@@ -1,9 +1,10 @@
-// The "Ticketing" page. An empty page for now; its own view fills it.
+// The "Ticketing" page: Mifare sector login, and reading, writing, incrementing, decrementing
+// and copying a value block.
 #pragma once
 
-#include "pages/common/CViewPage.h"
+#include "pages/common/CViewCardPage.h"
 
-class CViewTicketing : public CViewPage {
+class CViewTicketing : public CViewCardPage {
   Q_OBJECT
 
  public:

@@ -2,6 +2,7 @@
 // combo box, text pasted or set by the program, and the padding when the field is left.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -160,6 +161,34 @@ TEST(HexComboBoxTest, ReportsTypingAndPaddingThroughItsOwnSignal) {
   ASSERT_GE(edited.count(), 2);
   EXPECT_EQ(edited.last().at(0).toString(), QStringLiteral("07"));
   EXPECT_EQ(combo.currentText(), QStringLiteral("07"));
+}
+
+// The extended user interface: the down-arrow key opens the list instead of stepping through
+// it, and F4 does nothing.
+TEST(HexComboBoxTest, ExtendedUiOpensTheListWithTheDownArrow) {
+  HexComboBox combo(12, 0);
+  combo.addItems({QStringLiteral("5D2E91C7A03F"), QStringLiteral("8B47E0D2196C")});
+  combo.SetExtendedUi(true);
+  combo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+
+  QTest::keyClick(&combo, Qt::Key_F4);
+  EXPECT_FALSE(combo.view()->isVisible());
+  QTest::keyClick(&combo, Qt::Key_Down);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return combo.view()->isVisible(); }, 2000));
+  EXPECT_EQ(combo.currentIndex(), 0) << "the list opened; the entry did not change";
+  combo.hidePopup();
+}
+
+// A whole text the field takes as it stands survives being set; typed key by key it does not.
+TEST(HexComboBoxTest, VerbatimTextStandsWhenSetButNotWhenTyped) {
+  HexComboBox combo(12, 0);
+  combo.SetVerbatimTexts({QStringLiteral("<CR>")});
+  combo.setEditText(QStringLiteral("<CR>"));
+  EXPECT_EQ(combo.currentText(), QStringLiteral("<CR>"));
+  combo.setEditText(QString());
+  QTest::keyClicks(combo.lineEdit(), QStringLiteral("<CR>"));
+  EXPECT_EQ(combo.currentText(), QStringLiteral("C"));
 }
 
 }  // namespace
