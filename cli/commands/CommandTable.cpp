@@ -10,9 +10,9 @@ int CommandContext::OpenReader() const {
 }
 
 std::span<const CliCommand* const> CliCommands() {
-  static const std::array<const CliCommand*, 8> kRows{
+  static const std::array<const CliCommand*, 9> kRows{
       &IdentifyCommand(), &StationsCommand(), &SendCommand(), &MacroCommand(),
-      &RegistersCommand(), &UploadCommand(), &ListCommand(), &DesCommand()};
+      &RegistersCommand(), &MifareDumpCommand(), &UploadCommand(), &ListCommand(), &DesCommand()};
   return kRows;
 }
 
