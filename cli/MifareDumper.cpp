@@ -97,11 +97,16 @@ bool MifareDumper::Login(unsigned sector, KeyType type, const MifareKey& key) {
   return false;
 }
 
-void MifareDumper::FindKeys(unsigned sector, SectorDump& entry) {
+void MifareDumper::DumpSector(unsigned sector, SectorDump& entry) {
+  // Each key found reads what is still unread right away, while its login holds.
+  auto tryKey = [&](KeyType type, const MifareKey& key, std::optional<MifareKey>& found) {
+    if (found || stop_ || !Login(sector, type, key)) return;
+    found = key;
+    ReadBlocks(sector, type, key, entry);
+  };
   for (const MifareKey& key : keys_) {
-    if (!entry.keyA && Login(sector, KeyType::A, key)) entry.keyA = key;
-    if (stop_) return;
-    if (!entry.keyB && Login(sector, KeyType::B, key)) entry.keyB = key;
+    tryKey(KeyType::A, key, entry.keyA);
+    tryKey(KeyType::B, key, entry.keyB);
     if (stop_ || (entry.keyA && entry.keyB)) return;
   }
 }
@@ -136,10 +141,7 @@ DumpOutcome MifareDumper::Run(MifareSize size) {
     SectorDump& entry = outcome.dump.sectors.emplace_back();
     entry.blocks.resize(ShapeOfSector(sector).blockCount);
     entry.readWith.resize(entry.blocks.size());
-    FindKeys(sector, entry);
-    if (entry.keyA && !stop_) ReadBlocks(sector, KeyType::A, *entry.keyA, entry);
-    const bool someUnread = std::any_of(entry.blocks.begin(), entry.blocks.end(), [](const auto& b) { return !b; });
-    if (entry.keyB && someUnread && !stop_) ReadBlocks(sector, KeyType::B, *entry.keyB, entry);
+    DumpSector(sector, entry);
   }
   if (stop_) {
     outcome.failure = stop_->failure;

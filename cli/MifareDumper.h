@@ -2,7 +2,8 @@
 //
 // A failed login leaves a real card halted: it answers nothing until it is selected again.
 // So the card is selected once at the start and again only after a failed login or a refused
-// read, and each key is tried at most once per sector and key type.
+// read, and each key is tried at most once per sector and key type. A key that logs in reads
+// the sector's unread blocks at once, so that no second login is spent on it.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,8 @@ class MifareDumper {
   bool Stopped(const Answer& answer, std::string_view doing);
   void Select();
   bool Login(unsigned sector, KeyType type, const MifareKey& key);
-  void FindKeys(unsigned sector, SectorDump& entry);
+  void DumpSector(unsigned sector, SectorDump& entry);
+  // Reads the sector's unread blocks with a key that has just logged in.
   void ReadBlocks(unsigned sector, KeyType type, const MifareKey& key, SectorDump& entry);
 
   DumpLink& link_;
