@@ -1,6 +1,9 @@
 #include "sim/src/CommandHandler.h"
 
 #include <algorithm>
+#include <variant>
+
+#include "sim/src/cards/ClassicCard.h"
 
 namespace tw::sim {
 
@@ -27,7 +30,11 @@ Outcome writeUserPort(ReaderState& s, Data d) {
   if (d.size() != 1) return bad();
   s.userPort = d[0];
   // Bit 7 marks a 7-bit value sent out serially; the output level stays.
-  if ((d[0] & 0x80) == 0) s.userPortState = d[0] & 0x01;
+  if ((d[0] & 0x80) == 0) {
+    s.userPortState = d[0] & 0x01;
+  } else {
+    s.userPortSent.push_back(d[0] & 0x7F);
+  }
   return CommandOutcome::ofBytes({d[0]});
 }
 
@@ -67,12 +74,28 @@ Outcome setFlagNow(ReaderState& s, Data d) {
   return bad();
 }
 
-bool cardInField(const ReaderState& s) { return s.antennaOn && s.card.has_value(); }
+// Block and sector numbers are checked against the card in the field, or against a 1K card
+// when there is none.
+constexpr std::size_t kBlocksWithoutCard = 64;
+constexpr std::size_t kSectorsWithoutCard = 16;
+
+// A MIFARE Classic command needs such a card within reach.
+ClassicCard* classicInField(ReaderState& s) {
+  CardTechnology* card = s.reachableCard();
+  return card != nullptr ? card->classic() : nullptr;
+}
+
+CommandOutcome refusal(const MemoryResult& result) {
+  // "F" stands for every refusal of the card: no login to the sector, access bits, the
+  // manufacturer block, a block not in value format.
+  return result.refusal ? CommandOutcome::marker('F') : CommandOutcome::ofBytes(result.data);
+}
 
 Outcome select(ReaderState& s) {
-  s.loggedInSector.reset();
-  if (!cardInField(s)) return CommandOutcome::marker('N');
-  return CommandOutcome::ofBytes(s.card->uid);
+  s.endLogin();
+  CardTechnology* card = s.reachableCard();
+  if (card == nullptr) return CommandOutcome::marker('N');
+  return CommandOutcome::ofBytes(card->select());
 }
 
 // Data: sector, optional key type (AAh = key A, BBh = key B), then six key bytes or a single
@@ -96,40 +119,103 @@ Outcome login(ReaderState& s, Data d) {
   } else {
     return bad();
   }
-  if (sector >= Card::kBlocks / 4) return bad();
-  s.loggedInSector.reset();
-  if (!cardInField(s)) return CommandOutcome::marker('N');
-  const auto& trailer = s.card->blocks[sector * 4 + 3];
-  const auto* stored = trailer.data() + (keyB ? 10 : 0);
-  if (!std::equal(key.begin(), key.end(), stored)) return CommandOutcome::marker('X');
-  s.loggedInSector = sector;
-  return CommandOutcome::marker('L');
+  s.endLogin();
+  ClassicCard* card = classicInField(s);
+  if (sector >= (card != nullptr ? card->sectorCount() : kSectorsWithoutCard)) return bad();
+  if (card == nullptr) return CommandOutcome::marker('N');
+  return CommandOutcome::marker(card->login(sector, keyB, key) ? 'L' : 'X');
 }
 
-// Checks shared by block reads and writes: nullopt when the block may be accessed.
-Outcome blockAccess(const ReaderState& s, std::size_t block) {
-  if (block >= Card::kBlocks) return bad();
-  if (!cardInField(s)) return CommandOutcome::marker('N');
-  if (s.loggedInSector != block / 4) return CommandOutcome::marker('F');
-  return std::nullopt;
+// The card for a command on `blocks`, or the answer that refuses it.
+std::variant<ClassicCard*, CommandOutcome> memoryCard(ReaderState& s, std::initializer_list<std::size_t> blocks) {
+  ClassicCard* card = classicInField(s);
+  for (std::size_t block : blocks) {
+    if (block >= (card != nullptr ? card->blockCount() : kBlocksWithoutCard)) return bad();
+  }
+  if (card == nullptr) return CommandOutcome::marker('N');
+  return card;
+}
+
+std::int32_t valueAt(Data d) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(d[0]) << 24 | static_cast<std::uint32_t>(d[1]) << 16 |
+                                   static_cast<std::uint32_t>(d[2]) << 8 | static_cast<std::uint32_t>(d[3]));
+}
+
+template <typename Operation>
+Outcome onMemory(ReaderState& s, std::initializer_list<std::size_t> blocks, Operation operation) {
+  auto found = memoryCard(s, blocks);
+  if (auto* refused = std::get_if<CommandOutcome>(&found)) return *refused;
+  return refusal(operation(*std::get<ClassicCard*>(found)));
 }
 
 Outcome readBlock(ReaderState& s, Data d) {
   if (d.size() != 1) return bad();
-  if (auto refused = blockAccess(s, d[0])) return refused;
-  auto bytes = s.card->blocks[d[0]];
-  // Key A never reads back.
-  if (d[0] % 4 == 3) std::fill_n(bytes.begin(), 6, std::uint8_t{0});
-  return CommandOutcome::ofBytes({bytes.begin(), bytes.end()});
+  return onMemory(s, {d[0]}, [&](ClassicCard& c) { return c.read(d[0]); });
 }
 
 Outcome writeBlock(ReaderState& s, Data d) {
   if (d.size() != 1 + Card::kBlockSize) return bad();
-  if (auto refused = blockAccess(s, d[0])) return refused;
-  if (d[0] == 0) return CommandOutcome::marker('F');  // manufacturer block
-  auto& block = s.card->blocks[d[0]];
-  std::copy(d.begin() + 1, d.end(), block.begin());
-  return CommandOutcome::ofBytes({block.begin(), block.end()});
+  return onMemory(s, {d[0]}, [&](ClassicCard& c) {
+    return c.write(d[0], std::span<const std::uint8_t, Card::kBlockSize>(d.subspan(1, Card::kBlockSize)));
+  });
+}
+
+Outcome readValue(ReaderState& s, Data d) {
+  if (d.size() != 1) return bad();
+  return onMemory(s, {d[0]}, [&](ClassicCard& c) { return c.readValue(d[0]); });
+}
+
+Outcome writeValue(ReaderState& s, Data d) {
+  if (d.size() != 5) return bad();
+  return onMemory(s, {d[0]}, [&](ClassicCard& c) { return c.writeValue(d[0], valueAt(d.subspan(1))); });
+}
+
+Outcome addToValue(ReaderState& s, Data d, bool increment) {
+  if (d.size() != 5) return bad();
+  // The operand is taken as an unsigned amount.
+  const auto amount = static_cast<std::uint32_t>(valueAt(d.subspan(1)));
+  return onMemory(s, {d[0]}, [&](ClassicCard& c) { return c.addToValue(d[0], amount, increment); });
+}
+
+Outcome copyValue(ReaderState& s, Data d) {
+  if (d.size() != 2) return bad();
+  return onMemory(s, {d[0], d[1]}, [&](ClassicCard& c) { return c.copyValue(d[0], d[1]); });
+}
+
+Outcome lockBlock(ReaderState& s, Data d) {
+  if (d.size() != 1) return bad();
+  return onMemory(s, {d[0]}, [&](ClassicCard& c) { return c.lock(d[0]); });
+}
+
+// "transfer data": the number of card frame bytes, an options byte, the frame. A first byte 00h
+// starts the long form: 00h, count, 00h, options, 00h, two bytes of CRC preset, the frame.
+// Options: bit 6 a 7-bit short frame (REQA, WUPA); low nibble Ah an ISO 15693 request; anything
+// else an ISO 14443 frame. The reader adds and checks the CRCs: answers carry no CRC.
+Outcome transferData(ReaderState& s, Data d) {
+  constexpr std::size_t kLongHeader = 7;
+  constexpr std::uint8_t kShortFrame = 0x40;
+  constexpr std::uint8_t kVicinity = 0x0A;
+  if (d.size() < 2) return bad();
+  std::size_t count = d[0];
+  std::uint8_t options = d[1];
+  Data frame = d.subspan(2);
+  if (d[0] == 0x00) {
+    if (d.size() < kLongHeader) return bad();
+    count = d[1];
+    options = d[3];
+    frame = d.subspan(kLongHeader);
+  }
+  if (count == 0 || frame.size() != count) return bad();
+  CardTechnology* card = s.reachableCard();
+  if (card == nullptr) return CommandOutcome::marker('N');
+  const FrameKind kind = (options & 0x0F) == kVicinity ? FrameKind::Vicinity
+                         : (options & kShortFrame) != 0 ? FrameKind::Short
+                                                        : FrameKind::Standard;
+  // A MIFARE login does not survive the card being addressed on its own.
+  s.endLogin();
+  auto answer = card->transceive(frame, kind);
+  if (!answer) return CommandOutcome::marker('N');  // no card answered
+  return CommandOutcome::ofBytes(std::move(*answer));
 }
 
 // "%" FFh is the probe a host uses to learn that the firmware can start its bootloader;
@@ -143,7 +229,7 @@ Outcome bootloaderControl(ReaderState& s, Data d) {
   if (d.empty() || d[0] != kActivate || d.size() != 1 + s.spec.bootloaderPin.size()) return bad();
   if (!std::equal(d.begin() + 1, d.end(), s.spec.bootloaderPin.begin())) return CommandOutcome::marker('X');
   s.continuousRead = false;
-  s.loggedInSector.reset();
+  s.endLogin();
   s.bootloader.enter();
   return CommandOutcome::ofText("BL", false);
 }
@@ -176,7 +262,8 @@ std::optional<CommandOutcome> CommandHandler::run(ReaderState& s, Action action,
     case Action::AntennaOn: s.antennaOn = true; return ok();
     case Action::AntennaOff:
       s.antennaOn = false;
-      s.loggedInSector.reset();
+      // The card loses its power: it comes back idle when the field returns.
+      if (auto* card = s.field.card()) card->powerUp();
       return ok();
     case Action::LedGreen: s.led = 'g'; return ok();
     case Action::LedRed: s.led = 'r'; return ok();
@@ -184,6 +271,13 @@ std::optional<CommandOutcome> CommandHandler::run(ReaderState& s, Action action,
     case Action::Login: return login(s, d);
     case Action::ReadBlock: return readBlock(s, d);
     case Action::WriteBlock: return writeBlock(s, d);
+    case Action::ReadValue: return readValue(s, d);
+    case Action::WriteValue: return writeValue(s, d);
+    case Action::IncrementValue: return addToValue(s, d, true);
+    case Action::DecrementValue: return addToValue(s, d, false);
+    case Action::CopyValue: return copyValue(s, d);
+    case Action::LockBlock: return lockBlock(s, d);
+    case Action::TransferData: return transferData(s, d);
     case Action::BootloaderControl: return bootloaderControl(s, d);
   }
   return bad();

@@ -7,7 +7,8 @@ namespace tw::sim {
 namespace {
 
 // Data lengths are those the host sends: register number (1), register number and value (2),
-// block number (1), block number and 16 data bytes (17), immediate id and value (2).
+// block number (1), block number and 16 data bytes (17), immediate id and value (2), block
+// number and a 4-byte value (5), source and destination block (2).
 constexpr CommandEntry kDot{".", Action::Unknown, 0};
 constexpr CommandEntry kBootloaderControl{"%", Action::BootloaderControl, kVariableData};
 
@@ -30,6 +31,13 @@ constexpr std::array kZwyn{
     CommandEntry{"l", Action::Login, kVariableData},
     CommandEntry{"rb", Action::ReadBlock, 1},
     CommandEntry{"wb", Action::WriteBlock, 17},
+    CommandEntry{"rv", Action::ReadValue, 1},
+    CommandEntry{"wv", Action::WriteValue, 5},
+    CommandEntry{"+", Action::IncrementValue, 5},
+    CommandEntry{"-", Action::DecrementValue, 5},
+    CommandEntry{"=", Action::CopyValue, 2},
+    CommandEntry{"t", Action::TransferData, kVariableData},
+    CommandEntry{"k", Action::LockBlock, 1},
     CommandEntry{"dg", Action::LedGreen, 0},
     CommandEntry{"dr", Action::LedRed, 0},
     CommandEntry{"dn", Action::LedOff, 0},
@@ -51,6 +59,8 @@ constexpr std::array kIso09{
     CommandEntry{"WP", Action::WriteRegister, 2},
     CommandEntry{"r", Action::ReadBlock, 1},
     CommandEntry{"w", Action::WriteBlock, 17},
+    CommandEntry{"t", Action::TransferData, kVariableData},
+    CommandEntry{"k", Action::LockBlock, 1},
     CommandEntry{"dg", Action::LedGreen, 0},
     CommandEntry{"dr", Action::LedRed, 0},
     CommandEntry{"dn", Action::LedOff, 0},
@@ -95,6 +105,12 @@ constexpr std::array kMifare015{
     CommandEntry{"l", Action::Login, kVariableData},
     CommandEntry{"r", Action::ReadBlock, 1},
     CommandEntry{"w", Action::WriteBlock, 17},
+    CommandEntry{"rv", Action::ReadValue, 1},
+    CommandEntry{"wv", Action::WriteValue, 5},
+    CommandEntry{"+", Action::IncrementValue, 5},
+    CommandEntry{"-", Action::DecrementValue, 5},
+    CommandEntry{"=", Action::CopyValue, 2},
+    CommandEntry{"t", Action::TransferData, kVariableData},
 };
 
 constexpr std::array kMifare1{
@@ -114,6 +130,12 @@ constexpr std::array kMifare1{
     CommandEntry{"l", Action::Login, kVariableData},
     CommandEntry{"rb", Action::ReadBlock, 1},
     CommandEntry{"wb", Action::WriteBlock, 17},
+    CommandEntry{"rv", Action::ReadValue, 1},
+    CommandEntry{"wv", Action::WriteValue, 5},
+    CommandEntry{"+", Action::IncrementValue, 5},
+    CommandEntry{"-", Action::DecrementValue, 5},
+    CommandEntry{"=", Action::CopyValue, 2},
+    CommandEntry{"t", Action::TransferData, kVariableData},
 };
 
 // The oldest firmware has no version command.
@@ -133,6 +155,12 @@ constexpr std::array kMifare014{
     CommandEntry{"l", Action::Login, kVariableData},
     CommandEntry{"r", Action::ReadBlock, 1},
     CommandEntry{"w", Action::WriteBlock, 17},
+    CommandEntry{"rv", Action::ReadValue, 1},
+    CommandEntry{"wv", Action::WriteValue, 5},
+    CommandEntry{"+", Action::IncrementValue, 5},
+    CommandEntry{"-", Action::DecrementValue, 5},
+    CommandEntry{"=", Action::CopyValue, 2},
+    CommandEntry{"t", Action::TransferData, kVariableData},
 };
 
 // 125 kHz firmware without registers, station query or user port; "p" switches the field off.

@@ -28,6 +28,13 @@ enum class Action {
   Login,
   ReadBlock,
   WriteBlock,
+  ReadValue,       // value block: block
+  WriteValue,      // block, value (4 bytes, most significant first)
+  IncrementValue,  // block, operand
+  DecrementValue,  // block, operand
+  CopyValue,       // source block, destination block
+  LockBlock,       // block
+  TransferData,    // "t": count, options, the card frame
   BootloaderControl,  // "%": probe (FFh), bootloader version (03h), activation (02h + PIN)
 };
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "sim/src/cards/CardTechnology.h"
+
 namespace tw::sim {
 
 namespace {
@@ -10,21 +12,28 @@ constexpr std::string_view kCrLf = "\r\n";
 // The old 125 kHz firmware ends its lines the other way round.
 constexpr std::string_view kLfCr = "\n\r";
 
+// The air interfaces a firmware's reader reaches: the families that can be told to use
+// ISO 14443-B or ISO 15693 reach such cards as well. The 125 kHz firmware reaches the
+// MIFARE card of the simulator in place of its own transponders.
+constexpr unsigned kA = static_cast<unsigned>(Radio::Iso14443A);
+constexpr unsigned kAB = kA | static_cast<unsigned>(Radio::Iso14443B);
+constexpr unsigned kAll = kAB | static_cast<unsigned>(Radio::Iso15693);
+
 const std::array<FirmwareProfile, 13>& profiles() {
   static const std::array<FirmwareProfile, 13> table{
-      FirmwareProfile{"Mifare 0.14", 1, CommandSets::mifare014(), kCrLf, true, false},
-      FirmwareProfile{"Mifare 0.15", 2, CommandSets::mifare015(), kCrLf, true, true},
-      FirmwareProfile{"ISO 0.9v", 3, CommandSets::iso09(), kCrLf, true, true},
-      FirmwareProfile{"Zwyn 2.0", 4, CommandSets::zwyn(), kCrLf, true, true},
-      FirmwareProfile{"Zwyn 2.1", 7, CommandSets::zwyn(), kCrLf, true, true},
-      FirmwareProfile{"Zwyn 2.2", 9, CommandSets::zwyn(), kCrLf, true, true},
-      FirmwareProfile{"Zwyn 2", 10, CommandSets::zwyn(), kCrLf, true, true},
-      FirmwareProfile{"KORVATIN 1", 5, CommandSets::qvr(), kCrLf, true, true},
-      FirmwareProfile{"QVR 1", 5, CommandSets::qvr(), kCrLf, true, true},
-      FirmwareProfile{"Plenivox 1.0", 6, CommandSets::zwyn(), kCrLf, true, true},
-      FirmwareProfile{"Plenivox 1", 11, CommandSets::zwyn(), kCrLf, true, true},
-      FirmwareProfile{"Mifare 1", 8, CommandSets::mifare1(), kCrLf, true, true},
-      FirmwareProfile{"KORVATIN 0", 0, CommandSets::korvatin0(), kLfCr, false, true},
+      FirmwareProfile{"Mifare 0.14", 1, CommandSets::mifare014(), kCrLf, true, false, kA},
+      FirmwareProfile{"Mifare 0.15", 2, CommandSets::mifare015(), kCrLf, true, true, kAB},
+      FirmwareProfile{"ISO 0.9v", 3, CommandSets::iso09(), kCrLf, true, true, kAll},
+      FirmwareProfile{"Zwyn 2.0", 4, CommandSets::zwyn(), kCrLf, true, true, kAB},
+      FirmwareProfile{"Zwyn 2.1", 7, CommandSets::zwyn(), kCrLf, true, true, kAB},
+      FirmwareProfile{"Zwyn 2.2", 9, CommandSets::zwyn(), kCrLf, true, true, kAB},
+      FirmwareProfile{"Zwyn 2", 10, CommandSets::zwyn(), kCrLf, true, true, kAB},
+      FirmwareProfile{"KORVATIN 1", 5, CommandSets::qvr(), kCrLf, true, true, kA},
+      FirmwareProfile{"QVR 1", 5, CommandSets::qvr(), kCrLf, true, true, kA},
+      FirmwareProfile{"Plenivox 1.0", 6, CommandSets::zwyn(), kCrLf, true, true, kAll},
+      FirmwareProfile{"Plenivox 1", 11, CommandSets::zwyn(), kCrLf, true, true, kAll},
+      FirmwareProfile{"Mifare 1", 8, CommandSets::mifare1(), kCrLf, true, true, kA},
+      FirmwareProfile{"KORVATIN 0", 0, CommandSets::korvatin0(), kLfCr, false, true, kA},
   };
   return table;
 }

@@ -15,6 +15,7 @@ struct FirmwareProfile {
   std::string_view lineEnd;        // after every ASCII answer
   bool binaryCapable;              // can run binary framing at all
   bool answersUnknownInBinary;     // a binary frame with an unknown code gets "?"; else silence
+  unsigned radios;                 // the air interfaces (Radio bits) its reader reaches cards on
 
   const RegisterLayout& registers() const { return RegisterLayout::forFamilyCode(familyCode); }
 

@@ -63,6 +63,8 @@ std::optional<Reply> runLocked(ReaderState& s, const CommandEntry* entry,
   } else {
     outcome = CommandOutcome::marker('?');
   }
+  // A stored copy of the card follows every change before the answer goes out.
+  s.field.reportChanges();
   if (!outcome) return std::nullopt;
   // A reset answers in the framing the reader restarted with.
   const bool framing = entry != nullptr && entry->action == Action::Reset ? s.binaryFraming() : binaryFraming;
@@ -141,8 +143,8 @@ std::vector<Reply> ReaderModel::takeSpontaneous(Clock::time_point now) {
   auto& s = *state_;
   std::vector<Reply> replies;
   if (!s.continuousRead || now < s.nextReport) return replies;
-  if (s.antennaOn && s.card) {
-    Reply reply = shape(CommandOutcome::ofBytes(s.card->uid), s.binaryFraming());
+  if (s.reachableCard() != nullptr) {
+    Reply reply = shape(CommandOutcome::ofBytes(s.field.image()->uid), s.binaryFraming());
     reply.binary = s.binaryFraming();
     reply.baudRate = s.baudRate();
     replies.push_back(std::move(reply));
@@ -214,21 +216,25 @@ void ReaderModel::reset() {
   if (!state_->bootloader.firmwareTouched()) state_->bootloader.leave();
 }
 
-void ReaderModel::placeCard(Card card) {
+bool ReaderModel::placeCard(Card card, CardObserver onChange) {
   Lock lock(state_->mutex);
-  state_->card = std::move(card);
-  state_->loggedInSector.reset();
+  state_->field.place(std::move(card), std::move(onChange));
+  return state_->field.image().has_value();
 }
 
 void ReaderModel::removeCard() {
   Lock lock(state_->mutex);
-  state_->card.reset();
-  state_->loggedInSector.reset();
+  state_->field.remove();
 }
 
 std::optional<Card> ReaderModel::card() const {
   Lock lock(state_->mutex);
-  return state_->card;
+  return state_->field.image();
+}
+
+std::vector<std::uint8_t> ReaderModel::userPortSent() const {
+  Lock lock(state_->mutex);
+  return state_->userPortSent;
 }
 
 bool ReaderModel::antennaOn() const {
@@ -258,7 +264,7 @@ bool ReaderModel::inBootloader() const {
 void ReaderModel::enterBootloader() {
   Lock lock(state_->mutex);
   state_->continuousRead = false;
-  state_->loggedInSector.reset();
+  state_->endLogin();
   state_->bootloader.enter();
 }
 

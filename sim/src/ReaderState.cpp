@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "sim/src/cards/ClassicCard.h"
+
 namespace tw::sim {
 
 namespace {
@@ -57,8 +59,18 @@ void ReaderState::restart() {
   running = eeprom;
   antennaOn = true;
   led = 'n';
-  loggedInSector.reset();
+  endLogin();
   continuousRead = false;
+}
+
+CardTechnology* ReaderState::reachableCard() {
+  CardTechnology* card = field.card();
+  if (!antennaOn || card == nullptr) return nullptr;
+  return (profile.radios & static_cast<unsigned>(card->radio())) != 0 ? card : nullptr;
+}
+
+void ReaderState::endLogin() {
+  if (auto* card = field.card(); card != nullptr && card->classic() != nullptr) card->classic()->logout();
 }
 
 std::uint8_t ReaderState::stationId() const {

@@ -10,6 +10,7 @@
 #include "sim/ReaderSpec.h"
 #include "sim/src/BootloaderState.h"
 #include "sim/src/FirmwareProfile.h"
+#include "sim/src/cards/CardField.h"
 
 namespace tw::sim {
 
@@ -28,6 +29,11 @@ class ReaderState {
   int baudRate() const;
   bool binaryFraming() const;
   bool quietAfterReset() const;
+  // The card in the field when the field is on and the reader's radio speaks its air
+  // interface; nullptr otherwise.
+  CardTechnology* reachableCard();
+  // Ends a MIFARE login, as selecting, switching the field or a reset do.
+  void endLogin();
 
   mutable std::mutex mutex;
   const ReaderSpec spec;
@@ -40,8 +46,8 @@ class ReaderState {
   char led = 'n';
   std::uint8_t userPort = 0;       // last byte written to the user port
   std::uint8_t userPortState = 0;  // output line level, 0 or 1
-  std::optional<Card> card;
-  std::optional<std::size_t> loggedInSector;
+  std::vector<std::uint8_t> userPortSent;  // 7-bit values shifted out, oldest first
+  CardField field;
   Card::Key storedKey = Card::factoryKey();  // used by a login that sends no key
 
   BootloaderState bootloader;  // when active, it answers instead of the firmware

@@ -221,7 +221,7 @@ TEST_F(ReaderModelCard, SelectAnswersTheUidOnlyWithCardAndField) {
 TEST_F(ReaderModelCard, BlocksNeedALoginToTheirSector) {
   EXPECT_EQ(text(ascii(m, "rb04")), "F");
   EXPECT_EQ(text(ascii(m, "l01AA000000000000")), "X");
-  EXPECT_EQ(text(ascii(m, "l01BB5D2E91C7A03F")), "L");
+  EXPECT_EQ(text(ascii(m, "l01AA5D2E91C7A03F")), "L");
   EXPECT_EQ(text(ascii(m, "rb08")), "F");  // another sector
   const std::string data = "00112233445566778899AABBCCDDEEFF";
   EXPECT_EQ(text(ascii(m, "wb05" + data)), data);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,9 +82,14 @@ class ReaderModel {
   void reset();
 
   // ---- field and outputs ------------------------------------------------------------------
-  void placeCard(Card card);
+  // Puts a card in the field (replacing any), as it enters: idle, no login. `onChange` hears
+  // every change of its memory, under the reader's lock and before the answer is sent; it
+  // goes with the card. False, and no card, for an image of an unknown type.
+  using CardObserver = std::function<void(const Card&)>;
+  bool placeCard(Card card, CardObserver onChange = {});
   void removeCard();
-  std::optional<Card> card() const;
+  std::optional<Card> card() const;  // the card's image as it stands now
+  std::vector<std::uint8_t> userPortSent() const;  // 7-bit values shifted out on the user port
   bool antennaOn() const;
   char led() const;                 // 'g' green, 'r' red, 'n' off
   std::uint8_t userPort() const;    // last value written to the user port
