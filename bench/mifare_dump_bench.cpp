@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -108,14 +109,27 @@ class CountingLink final : public tw::cli::DumpLink {
   tw::Reader* reader_;
 };
 
-void ReportRatio(benchmark::State& state, double seconds, std::size_t written, std::size_t read) {
+// The time of each dump: the mean and, since other processes on the machine only ever add to
+// it, the fastest one.
+struct DumpTimes {
+  double total = 0;
+  double fastest = 1e9;
+  void add(Clock::duration time) {
+    const double seconds = std::chrono::duration<double>(time).count();
+    total += seconds;
+    fastest = std::min(fastest, seconds);
+  }
+};
+
+void ReportRatio(benchmark::State& state, const DumpTimes& times, std::size_t written, std::size_t read) {
   const double iterations = static_cast<double>(state.iterations());
   const double wireSeconds = static_cast<double>(written + read) / iterations * 10.0 / kBaud;
   state.counters["bytes_out"] = static_cast<double>(written) / iterations;
   state.counters["bytes_in"] = static_cast<double>(read) / iterations;
   state.counters["wire_s"] = wireSeconds;
-  state.counters["dump_s"] = seconds / iterations;
-  state.counters["ratio"] = seconds / iterations / wireSeconds;
+  state.counters["dump_s"] = times.total / iterations;
+  state.counters["ratio"] = times.total / iterations / wireSeconds;
+  state.counters["ratio_best"] = times.fastest / wireSeconds;
 }
 
 struct LibrarySession {
@@ -143,18 +157,18 @@ void BM_MifareDump1K(benchmark::State& state) {
   }
   LibrarySession session(simulator->slavePath(), binary);
   CountingLink link(session.reader);
-  double seconds = 0;
+  DumpTimes times;
   for (auto _ : state) {
     const auto start = Clock::now();
     const tw::cli::DumpOutcome outcome =
         tw::cli::MifareDumper(link, tw::cli::DefaultMifareKeys()).Run(tw::cli::MifareSize::k1K);
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    times.add(Clock::now() - start);
     if (!outcome.ok()) {
       state.SkipWithError(outcome.message.c_str());
       break;
     }
   }
-  ReportRatio(state, seconds, link.written, link.read);
+  ReportRatio(state, times, link.written, link.read);
 }
 
 // The least any program can do: the same binary frames (taken from one library dump) written
@@ -185,7 +199,7 @@ void BM_RawDumpFrames(benchmark::State& state) {
   std::array<std::uint8_t, 300> answer{};
   std::size_t written = 0;
   std::size_t read = 0;
-  double seconds = 0;
+  DumpTimes times;
   for (auto _ : state) {
     const auto start = Clock::now();
     for (const auto& frame : frames) {
@@ -206,15 +220,15 @@ void BM_RawDumpFrames(benchmark::State& state) {
       }
       read += got;
     }
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    times.add(Clock::now() - start);
   }
-  ReportRatio(state, seconds, written, read);
+  ReportRatio(state, times, written, read);
   ::close(fd);
 }
 
 // Argument: 1 binary framing, 0 ASCII framing.
-BENCHMARK(BM_MifareDump1K)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_RawDumpFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MifareDump1K)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_RawDumpFrames)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 
