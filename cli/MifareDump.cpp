@@ -1,6 +1,7 @@
 #include "cli/MifareDump.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -105,8 +106,12 @@ std::string OutputTargetProblem(const std::string& path) {
   if (path.empty()) return "The output file name is empty.";
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return {};
-    return "Cannot use \"" + path + "\": " + std::strerror(errno);
+    if (errno != ENOENT) return "Cannot use \"" + path + "\": " + std::strerror(errno);
+    // A new file: its folder must take it, or the card would be read for nothing.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return "Cannot write \"" + path + "\": " + std::strerror(errno);
+    return {};
   }
   // Replacing a link's target would write where the name does not say; renaming over a FIFO,
   // a device or a folder would destroy it.
