@@ -94,6 +94,8 @@ bool MifareDumper::Login(unsigned sector, KeyType type, const MifareKey& key) {
   // A refused login halts the card: the next one needs a select first.
   selected_ = false;
   loggedIn_.reset();
+  // "?" refuses the login itself (a sector the card does not have), whatever the key.
+  if (answer.marker == '?') sectorRefused_ = true;
   return false;
 }
 
@@ -104,10 +106,11 @@ void MifareDumper::DumpSector(unsigned sector, SectorDump& entry) {
     found = key;
     ReadBlocks(sector, type, key, entry);
   };
+  sectorRefused_ = false;
   for (const MifareKey& key : keys_) {
     tryKey(KeyType::A, key, entry.keyA);
-    tryKey(KeyType::B, key, entry.keyB);
-    if (stop_ || (entry.keyA && entry.keyB)) return;
+    if (!sectorRefused_) tryKey(KeyType::B, key, entry.keyB);
+    if (stop_ || sectorRefused_ || (entry.keyA && entry.keyB)) return;
   }
 }
 

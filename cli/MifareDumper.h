@@ -76,6 +76,7 @@ class MifareDumper {
     KeyType type;
   };
   std::optional<LoggedIn> loggedIn_;
+  bool sectorRefused_ = false;  // the reader refuses every login to the current sector
   std::optional<Stop> stop_;
 };
 

@@ -88,6 +88,21 @@ TEST_P(MifareDumperTest, FourKCardHasEightSectorsOfSixteenBlocksAtTheTop) {
   }
 }
 
+// The reader refuses logins to sectors a 1K card does not have ("?"): one try each, then on.
+TEST_P(MifareDumperTest, FourKDumpOfAOneKCardTriesEachMissingSectorOnce) {
+  Model().placeCard(sim::Card::classic(kUid, sim::Card::factoryKey()));
+  const DumpOutcome outcome = MifareDumper(*link_, DefaultMifareKeys()).Run(MifareSize::k4K);
+  ASSERT_TRUE(outcome.ok()) << outcome.message;
+  for (unsigned sector = 0; sector < 40; ++sector) {
+    const SectorDump& entry = outcome.dump.sectors[sector];
+    EXPECT_EQ(entry.keyA.has_value(), sector < 16) << sector;
+    for (const auto& block : entry.blocks) EXPECT_EQ(block.has_value(), sector < 16) << sector;
+  }
+  // 1K: a select, then per sector two logins and four reads; each missing sector: a select
+  // and one login.
+  EXPECT_LE(link_->exchanges, 1 + 16 * 6 + 24 * 2);
+}
+
 // A failure mid-dump ends it with the reason and no dump, never with blocks of two cards.
 TEST_P(MifareDumperTest, CardPulledOrSwappedMidDumpEndsTheDump) {
   const struct {
