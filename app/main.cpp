@@ -10,6 +10,7 @@
 #include "app/logic/AppCommandLine.h"
 #include "app/logic/ProductInfo.h"
 #include "sim/BusOptions.h"
+#include "sim/CardTypes.h"
 
 int main(int argc, char* argv[]) {
   // Answered before Qt looks for a display, so that they work on a console too.
@@ -44,6 +45,12 @@ int main(int argc, char* argv[]) {
     tw::sim::BusOptions bus;
     if (!line.simulateFamily.empty()) bus.readers.front().version = line.simulateFamily;
     options.simulate = bus;
+    const auto card = tw::sim::parseCardSpec(line.card.empty() ? "none" : line.card);
+    if (!card.valid) {
+      std::fprintf(stderr, "tagwright: --card: %s\n\n%s", card.error.c_str(), tw::AppCommandLine::Usage());
+      return 2;
+    }
+    options.card = card.card;
   }
   for (const std::string& file : line.files) options.files.append(QString::fromStdString(file));
 

@@ -1,3 +1,4 @@
+#include "sim/CardTypes.h"
 #include "cli/CliOptions.h"
 
 #include <algorithm>
@@ -67,6 +68,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
     } else if (word == "--simulate") {
       const std::string family = optionalValue();
       o.simulateFamily = family.empty() ? kDefaultSimulatedFamily : family;
+    } else if (word == "--card") {
+      if (auto v = valueOf(word)) {
+        const auto spec = sim::parseCardSpec(*v);
+        if (!spec.valid) result.error = "--card: " + spec.error;
+        else o.simulatedCard = *v;
+      }
+    } else if (word == "--card-file") {
+      if (auto v = valueOf(word)) o.cardFile = *v;
     } else if (word == "--pcsc") {
       o.pcscReader = optionalValue();
     } else if (word == "--baud") {
@@ -112,6 +121,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
   }
   if (result.error.empty() && o.baudRate.has_value() != o.binaryProtocol.has_value()) {
     result.error = "a manual open needs both --baud and --protocol";
+  }
+  if (result.error.empty() && (o.simulatedCard || o.cardFile) && !o.simulateFamily) {
+    result.error = "--card and --card-file go with --simulate";
   }
   const int sources = o.port.has_value() + o.simulateFamily.has_value() + o.pcscReader.has_value();
   if (result.error.empty() && sources > 1) {

@@ -19,6 +19,8 @@ inline constexpr const char* kDefaultSimulatedFamily = "Plenivox 1.1";
 struct CliOptions {
   std::optional<std::string> port;            // --port PATH
   std::optional<std::string> simulateFamily;  // --simulate [FAMILY]
+  std::optional<std::string> simulatedCard;   // --card TYPE[:UID], checked by the parser
+  std::optional<std::string> cardFile;        // --card-file FILE
   std::optional<std::string> pcscReader;      // --pcsc [NAME] ("" = first listed reader)
   std::optional<int> baudRate;                // --baud N (manual open)
   std::optional<bool> binaryProtocol;         // --protocol ascii|binary (manual open)

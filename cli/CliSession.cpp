@@ -4,6 +4,8 @@
 
 #include "session/ConnectionMessages.h"
 #include "session/ManualOpenChoice.h"
+#include "sim/CardFile.h"
+#include "sim/CardTypes.h"
 #include "sim/PtySimulator.h"
 
 namespace tw::cli {
@@ -30,6 +32,23 @@ std::uint8_t ConsoleObserver::ChooseStationId(std::span<const std::uint8_t> ids)
 
 CliSession::CliSession() : manager_(&observer_) {}
 
+// The card of --card, or the one kept in --card-file (a missing file starts a fresh card of the
+// --card type, classic1k by default); the file follows every change the session makes.
+int CliSession::placeSimulatedCard(const CliOptions& options, std::ostream& err) {
+  auto spec = sim::parseCardSpec(options.simulatedCard.value_or(options.cardFile ? "classic1k" : "none"));
+  if (!options.cardFile) {
+    if (spec.card) simulator_->reader(0).placeCard(*spec.card);
+    return kExitOk;
+  }
+  auto opened = sim::openCardFile(*options.cardFile, spec.card);
+  if (!opened.card) {
+    err << opened.error << "\n";
+    return kExitUsage;
+  }
+  simulator_->reader(0).placeCard(*opened.card, sim::cardFileWriter(*options.cardFile, err));
+  return kExitOk;
+}
+
 CliSession::~CliSession() { close(); }
 
 int CliSession::open(const CliOptions& options, std::ostream& err) {
@@ -50,6 +69,7 @@ int CliSession::open(const CliOptions& options, std::ostream& err) {
       return kExitCannotOpen;
     }
     devicePath = simulator_->slavePath();
+    if (const int placed = placeSimulatedCard(options, err); placed != kExitOk) return placed;
   } else if (options.port) {
     devicePath = *options.port;
   } else {

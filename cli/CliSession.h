@@ -73,6 +73,8 @@ class CliSession {
   int opened(std::ostream& err);
 
   CliOptions options_;
+  int placeSimulatedCard(const CliOptions& options, std::ostream& err);
+
   std::unique_ptr<sim::PtySimulator> simulator_;
   ConsoleObserver observer_;
   ConnectionManager manager_;

@@ -17,6 +17,11 @@ Device (name one):
   --port PATH            serial device, e.g. /dev/ttyUSB0 (or COMn = /dev/ttyS(n-1))
   --simulate [FAMILY]    built-in simulated reader on a pseudo-terminal; FAMILY is its
                          version text (default "Plenivox 1.1")
+  --card TYPE[:UID]      with --simulate: the card in its field, one of classic1k, classic4k,
+                         typeb, iso15693 or none (default: none); a bare UID is a classic1k
+  --card-file FILE       with --simulate: the card's memory is kept in FILE, read at the start
+                         and written back after every change (a missing FILE starts a fresh
+                         card of the --card type, classic1k by default)
   --pcsc [NAME]          PC/SC reader NAME (default: the first one pcscd lists); commands
                          go to the reader as control requests, "APDU:hex" lines to the card
 

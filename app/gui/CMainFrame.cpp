@@ -26,6 +26,7 @@
 #include "app/gui/CSetTimeout.h"
 #include "app/gui/CTagwrightApp.h"
 #include "app/gui/CTagwrightDoc.h"
+#include "app/gui/SimulatorMenu.h"
 #include "app/gui/CTagwrightView.h"
 #include "app/logic/ProductInfo.h"
 #include "destool/CDESTool.h"
@@ -180,6 +181,9 @@ void CMainFrame::BuildMenus() {
                               QStringLiteral("apply"),
                               QStringLiteral("Apply Register Settings\nApply Settings"),
                               QKeySequence(Qt::CTRL | Qt::Key_W)));
+
+  // Only a simulated reader has a field to put cards in.
+  if (app_.Simulator() != nullptr) new SimulatorMenu(*app_.Simulator(), menuBar(), this);
 
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
   window->addAction(AddAction(Command::kTerminal, QStringLiteral("&Terminal\tCtrl+T"),

@@ -87,6 +87,9 @@ bool CTagwrightApp::Start(const StartOptions& options) {
       return false;
     }
     devices_.AddExtraDevice(simulator_->slavePath());
+    if (options.card) {
+      for (std::size_t i = 0; i < simulator_->readerCount(); ++i) simulator_->reader(i).placeCard(*options.card);
+    }
   }
 
   frame_ = std::make_unique<CMainFrame>(*this);

@@ -33,6 +33,7 @@
 #include "session/LogSink.h"
 #include "session/SettingsSections.h"
 #include "sim/BusOptions.h"
+#include "sim/Card.h"
 
 namespace tw::sim {
 class PtySimulator;
@@ -56,6 +57,8 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   struct StartOptions {
     // Serve these simulated readers on a pseudo-terminal, list it and select it.
     std::optional<tw::sim::BusOptions> simulate;
+    // The card in the simulated readers' fields at the start.
+    std::optional<tw::sim::Card> card;
     // Settings files named on the command line, opened like File > Open once the first reader
     // is open (the status bar says so meanwhile).
     QStringList files;

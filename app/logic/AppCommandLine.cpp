@@ -34,6 +34,12 @@ AppCommandLine AppCommandLine::Parse(std::span<const std::string> arguments) {
           ++i;
         }
       }
+    } else if (a == "--card") {
+      if (i + 1 < arguments.size()) {
+        line.card = arguments[++i];
+      } else {
+        line.error = "--card needs a card type";
+      }
     } else if (a.starts_with("--simulate=")) {
       line.simulate = true;
       line.simulateFamily = a.substr(11);
@@ -41,15 +47,19 @@ AppCommandLine AppCommandLine::Parse(std::span<const std::string> arguments) {
       line.error = "unknown option " + a;
     }
   }
+  if (line.error.empty() && !line.card.empty() && !line.simulate) line.error = "--card goes with --simulate";
   return line;
 }
 
 const char* AppCommandLine::Usage() {
-  return "Usage: tagwright [--simulate [FAMILY]] [FILE.cfg ...]\n"
+  return "Usage: tagwright [--simulate [FAMILY]] [--card TYPE[:UID]] [FILE.cfg ...]\n"
          "\n"
          "  --simulate [FAMILY]  serve a simulated reader on a pseudo-terminal and select it;\n"
          "                       FAMILY is its version text, for example \"Zwyn 2.1\"\n"
          "                       (default \"Plenivox 1.1\")\n"
+         "  --card TYPE[:UID]    with --simulate: the card in its field at the start, one of\n"
+         "                       classic1k, classic4k, typeb, iso15693, none (the default);\n"
+         "                       the Simulator menu changes it\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
          "  FILE.cfg             settings file, opened like File > Open once a reader is open\n";

@@ -1,5 +1,5 @@
 // The program's own command-line arguments (Qt has taken its options out before):
-//   tagwright [--simulate [FAMILY]] [--help] [--version] [FILE.cfg ...]
+//   tagwright [--simulate [FAMILY]] [--card TYPE[:UID]] [--help] [--version] [FILE.cfg ...]
 // FAMILY is the version text of the simulated reader ("Zwyn 2.1"); the argument after
 // --simulate counts as FAMILY unless it begins with "-" or ends in ".cfg".
 #pragma once
@@ -15,6 +15,7 @@ struct AppCommandLine {
   bool version = false;
   bool simulate = false;
   std::string simulateFamily;  // empty: the simulator's default reader
+  std::string card;            // --card TYPE[:UID]: the simulated reader's first card (checked by the caller)
   std::vector<std::string> files;  // settings files, opened like File > Open
   std::string error;               // a usage error for the user; empty when none
 

@@ -8,8 +8,12 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include "sim/CardFile.h"
+#include "sim/CardTypes.h"
 #include "sim/FirmwareFile.h"
 #include "sim/PtySimulator.h"
 #include "sim/ToolFiles.h"
@@ -29,26 +33,36 @@ constexpr std::string_view kUsage =
     "  --baud N             line rate the readers start at (default 9600)\n"
     "  --stations A[,B...]  station IDs 1..254, one reader each (default 1)\n"
     "  --status-prefix      binary answers start with a status byte\n"
-    "  --card HEX           a card with this UID (4, 7 or 10 bytes) in every reader's field\n"
+    "  --card TYPE[:UID]    the card in every reader's field: classic1k (the default type),\n"
+    "                       classic4k, typeb, iso15693, or none; a bare UID (8, 14 or 20 hex\n"
+    "                       digits) is a classic1k card\n"
+    "  --card-file FILE     the card's memory is kept in FILE and written back after every\n"
+    "                       change; a missing FILE starts a fresh card of the --card type\n"
+    "                       (one station only)\n"
     "  --link PATH          also reach the terminal through this symbolic link\n"
     "  --pace               send answers at the byte time of the line rate\n"
     "  --firmware FILE      the bootloader accepts this encrypted firmware file (.efw) ...\n"
     "  --password-file F    ... whose password is the first line of F (both or neither)\n"
-    "  --help               show this text\n";
+    "  --help               show this text\n"
+    "\n"
+    "While it serves, lines on standard input swap the card: \"card TYPE[:UID]\" or\n"
+    "\"card none\". Each accepted line is confirmed on standard output (\"card TYPE UID\" or\n"
+    "\"card none\"); other lines get a message on standard error.\n";
 
 // The chunks of a firmware file take at most 2^31 - 8 bytes.
 constexpr std::size_t kMaxFirmwareFileBytes = std::size_t{1} << 31;
 
 struct Options {
   tw::sim::BusOptions bus;
-  std::optional<std::vector<std::uint8_t>> card;
+  std::optional<tw::sim::Card> card;  // nullopt: no card
+  std::optional<std::string> cardFile;
   std::optional<std::string> firmwareFile;
   std::optional<std::string> passwordFile;
 };
 
 bool takesValue(std::string_view option) {
-  for (std::string_view known : {"--family", "--protocol", "--baud", "--stations", "--card", "--link",
-                                 "--firmware", "--password-file"}) {
+  for (std::string_view known : {"--family", "--protocol", "--baud", "--stations", "--card", "--card-file",
+                                 "--link", "--firmware", "--password-file"}) {
     if (option == known) return true;
   }
   return false;
@@ -96,28 +110,12 @@ std::optional<int> parseNumber(std::string_view text) {
   return value;
 }
 
-std::optional<std::vector<std::uint8_t>> parseUid(std::string_view text) {
-  if (text.size() != 8 && text.size() != 14 && text.size() != 20) return std::nullopt;
-  std::vector<std::uint8_t> uid;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    for (char c : text.substr(i, 2)) {
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-      else return std::nullopt;
-    }
-    uid.push_back(static_cast<std::uint8_t>(value));
-  }
-  return uid;
-}
-
 // Returns the options, or the message to print; an empty message means --help.
 std::optional<Options> parse(int argc, char** argv, std::string& message) {
   tw::sim::ReaderSpec spec;
   std::vector<std::uint8_t> stations{1};
   Options options;
+  bool cardGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -173,11 +171,15 @@ std::optional<Options> parse(int argc, char** argv, std::string& message) {
         return std::nullopt;
       }
     } else if (arg == "--card") {
-      options.card = parseUid(value);
-      if (!options.card) {
-        message = "--card takes 8, 14 or 20 hex digits";
+      auto spec = tw::sim::parseCardSpec(value);
+      if (!spec.valid) {
+        message = "--card takes 8, 14 or 20 hex digits or TYPE[:UID]: " + spec.error;
         return std::nullopt;
       }
+      options.card = std::move(spec.card);
+      cardGiven = true;
+    } else if (arg == "--card-file") {
+      options.cardFile = value;
     } else if (arg == "--link") {
       options.bus.linkPath = value;
     } else if (arg == "--firmware") {
@@ -193,12 +195,55 @@ std::optional<Options> parse(int argc, char** argv, std::string& message) {
     message = "--firmware and --password-file go together";
     return std::nullopt;
   }
+  if (options.cardFile && stations.size() != 1) {
+    message = "--card-file serves one station only";
+    return std::nullopt;
+  }
+  // Without --card a card file starts a fresh default card.
+  if (options.cardFile && !cardGiven) options.card = tw::sim::parseCardSpec("classic1k").card;
   options.bus.readers.clear();
   for (auto id : stations) {
     spec.stationId = id;
     options.bus.readers.push_back(spec);
   }
   return options;
+}
+
+// The reader of control lines is detached and may still wait on standard input when the
+// simulator stops: it touches the simulator only under this lock, while `serving`.
+std::mutex controlMutex;
+bool serving = true;
+
+// "card TYPE[:UID]" and "card none" swap the card of every reader; anything else is reported.
+void readControlLines(tw::sim::PtySimulator& simulator) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (!line.starts_with("card ")) {
+      std::cerr << "tagwright-sim: unknown control line \"" << line << "\" (card TYPE[:UID] or card none)" << std::endl;
+      continue;
+    }
+    const auto spec = tw::sim::parseCardSpec(line.substr(5));
+    if (!spec.valid) {
+      std::cerr << "tagwright-sim: " << spec.error << std::endl;
+      continue;
+    }
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    if (!serving) return;
+    for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
+      if (spec.card) {
+        simulator.reader(i).placeCard(*spec.card);
+      } else {
+        simulator.reader(i).removeCard();
+      }
+    }
+    if (spec.card) {
+      std::cout << "card " << spec.card->type << " " << tw::sim::cardUidText(*spec.card) << std::endl;
+    } else {
+      std::cout << "card none" << std::endl;
+    }
+  }
 }
 
 }  // namespace
@@ -224,6 +269,20 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::optional<tw::sim::Card> storedCard;
+  if (options->cardFile) {
+    auto opened = tw::sim::openCardFile(*options->cardFile, options->card);
+    if (!opened.card) {
+      std::cerr << "tagwright-sim: " << opened.error << "\n";
+      return 1;
+    }
+    storedCard = std::move(opened.card);
+  }
+
+  // Started in the background of an interactive shell, a read of the terminal would stop the
+  // whole simulator; ignored, the read fails and only the control lines are lost.
+  std::signal(SIGTTIN, SIG_IGN);
+
   // Block the stop signals before the serving thread starts, so that only sigwait sees them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -238,10 +297,10 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
-  if (options->card) {
-    for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
-      simulator.reader(i).placeCard(tw::sim::Card::classic(*options->card, tw::sim::Card::factoryKey()));
-    }
+  if (options->cardFile) {
+    simulator.reader(0).placeCard(*storedCard, tw::sim::cardFileWriter(*options->cardFile, std::cerr));
+  } else if (options->card) {
+    for (std::size_t i = 0; i < simulator.readerCount(); ++i) simulator.reader(i).placeCard(*options->card);
   }
   if (firmware) {
     for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
@@ -261,9 +320,15 @@ int main(int argc, char** argv) {
     std::cerr << "tagwright-sim: this firmware speaks ASCII framing only\n";
   }
   std::cout << simulator.slavePath() << std::endl;
+  // The reader of control lines may still wait on standard input at exit; the process ends it.
+  std::thread(readControlLines, std::ref(simulator)).detach();
 
   int received = 0;
   sigwait(&stopSignals, &received);
+  {
+    const std::lock_guard<std::mutex> lock(controlMutex);
+    serving = false;
+  }
   simulator.stop();
   return 0;
 }

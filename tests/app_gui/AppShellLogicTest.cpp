@@ -39,6 +39,26 @@ TEST(AppCommandLineTest, SimulateTakesAnOptionalFamily) {
   }
 }
 
+TEST(AppCommandLineTest, CardGoesWithSimulate) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string card;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--simulate", "--card", "typeb:11223344"}, "typeb:11223344", ""},
+      {{"--card", "classic4k", "--simulate", "Zwyn 2.2", "a.cfg"}, "classic4k", ""},
+      {{"--card", "classic1k"}, "classic1k", "--card goes with --simulate"},
+      {{"--simulate", "--card"}, "", "--card needs a card type"},
+  };
+  for (const Case& c : cases) {
+    const AppCommandLine line = AppCommandLine::Parse(c.arguments);
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    EXPECT_EQ(line.card, c.card);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
 TEST(AppCommandLineTest, UnknownOptionIsAUsageError) {
   const std::vector<std::string> arguments = {"--fast"};
   EXPECT_EQ(AppCommandLine::Parse(arguments).error, "unknown option --fast");

@@ -43,6 +43,7 @@
 #include "session/SettingsDocument.h"
 #include "session/SettingsSections.h"
 #include "session/SettingsWriter.h"
+#include "sim/CardTypes.h"
 #include "sim/PtySimulator.h"
 #include "terminal/views/CDialogTerminal.h"
 #include "tests/app_gui/GuiTestSupport.h"
@@ -220,13 +221,58 @@ class MainWindowTest : public QObject {
         "  Open / &Close Reader fast\tF6", "  Open Reader &manually\tF7", "  ----",
         "  S&et Communication Timeout", "  &Reset Communication\tEsc", "  ----",
         "  Set &Factory Defaults\tCtrl+D", "  Set Register / &Flag immediately",
-        "  &Apply Settings\tCtrl+W", "&Window", "  &Terminal\tCtrl+T", "  &DES Tool",
+        "  &Apply Settings\tCtrl+W", "&Simulator", "  MIFARE Classic 1K", "  MIFARE Classic 4K",
+        "  ISO 14443-B", "  ISO 15693", "  ----", "  &No Card", "&Window", "  &Terminal\tCtrl+T", "  &DES Tool",
         "  &Edit Register\tCtrl+R", "&Help", "  &Help Topics", "  ----", "  &About..."};
     QCOMPARE(lines, expected);
     QCOMPARE(frame_->Action(Command::kOpenClose)->statusTip(), QStringLiteral("Open / Close Reader"));
     QCOMPARE(frame_->Action(Command::kSetDefaults)->toolTip(), QStringLiteral("Set to Default"));
     QCOMPARE(frame_->Action(Command::kTerminal)->statusTip(),
              QStringLiteral("Shows / Hides the Terimal Window"));
+  }
+
+  void simulatorMenuPutsCardsInTheField() {
+    tw::sim::BusOptions bus;
+    bus.readers = {Reader("Zwyn 2.2", false, 9600, 1)};
+    CTagwrightApp::StartOptions options;
+    options.simulate = bus;
+    options.card = tw::sim::parseCardSpec("typeb:11223344").card;
+    app_ = std::make_unique<CTagwrightApp>();
+    QVERIFY(app_->Start(options));
+    frame_ = app_->MainFrame();
+    QMenu* menu = nullptr;
+    for (QAction* item : frame_->menuBar()->actions()) {
+      if (item->text() == QStringLiteral("&Simulator")) menu = item->menu();
+    }
+    QVERIFY(menu != nullptr);
+    const auto entry = [menu](const QString& text) {
+      for (QAction* item : menu->actions()) {
+        if (item->text() == text) return item;
+      }
+      return static_cast<QAction*>(nullptr);
+    };
+    // The card given at the start is the checked one.
+    QVERIFY(entry(QStringLiteral("ISO 14443-B"))->isChecked());
+    QVERIFY(!entry(QStringLiteral("&No Card"))->isChecked());
+
+    struct Row {
+      QString entry;
+      std::string type;  // "" for no card
+    };
+    for (const Row& row : {Row{"MIFARE Classic 4K", "classic4k"}, Row{"&No Card", ""},
+                           Row{"ISO 15693", "iso15693"}, Row{"MIFARE Classic 1K", "classic1k"}}) {
+      entry(row.entry)->trigger();
+      const auto card = app_->Simulator()->reader(0).card();
+      QCOMPARE(card ? card->type : std::string(), row.type);
+      for (QAction* item : menu->actions()) {
+        if (!item->isSeparator()) QCOMPARE(item->isChecked(), item->text() == row.entry);
+      }
+    }
+    // A card from the menu carries its type's default UID; the window opens the reader with it.
+    Press(Qt::Key_F5);
+    QVERIFY(app_->Connection().IsOpen());
+    const auto uid = app_->Simulator()->reader(0).card()->uid;
+    QCOMPARE(uid, (std::vector<std::uint8_t>{0x04, 0xA1, 0xB2, 0xC3}));
   }
 
   void f5OpensAndClosesTheReader() {

@@ -19,10 +19,11 @@ extern char** environ;
 namespace tw::sim::test {
 namespace {
 
-// Runs the tool with its stdout (and, when asked, its stderr) on a pipe.
+// Runs the tool with its stdout (and, when asked, its stderr) on a pipe, and when asked its
+// stdin on another.
 class SimTool {
  public:
-  explicit SimTool(std::vector<std::string> args, bool withErrors = false) {
+  explicit SimTool(std::vector<std::string> args, bool withErrors = false, bool withInput = false) {
     args.insert(args.begin(), TAGWRIGHT_SIM_TOOL);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -34,10 +35,17 @@ class SimTool {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     if (withErrors) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    int input[2] = {-1, -1};
+    if (withInput && ::pipe(input) == 0) {
+      posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+      posix_spawn_file_actions_addclose(&actions, input[1]);
+    }
     if (posix_spawn(&pid_, TAGWRIGHT_SIM_TOOL, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     out_ = fds[0];
+    if (input[0] >= 0) ::close(input[0]);
+    in_ = input[1];
   }
   ~SimTool() {
     if (pid_ > 0) {
@@ -45,6 +53,13 @@ class SimTool {
       ::waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) ::close(out_);
+    closeInput();
+  }
+
+  void send(std::string_view line) { ASSERT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size())); }
+  void closeInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
   }
 
   // Output up to the first line end, or everything until the program ends.
@@ -78,6 +93,7 @@ class SimTool {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  int in_ = -1;
 };
 
 TEST(SimTool, ServesAStationBusUntilTerminated) {
@@ -129,6 +145,11 @@ TEST(SimTool, HelpAndBadOptions) {
       {{"--stations", "0"}, 2, "--stations takes IDs from 1 to 254"},
       {{"--stations", "1,x"}, 2, "--stations takes IDs from 1 to 254"},
       {{"--card", "123"}, 2, "--card takes 8, 14 or 20 hex digits"},
+      {{"--card", "jewel"}, 2, "\"jewel\" is no card type"},
+      {{"--card", "typeb:1122"}, 2, "the UID of a typeb card is 8 hex digits"},
+      {{"--card-file", folder, "--stations", "1,2"}, 2, "--card-file serves one station only"},
+      {{"--card-file", folder}, 1, "is not a regular file"},
+      {{"--card-file", fifo}, 1, "is not a regular file"},
       {{"--baud"}, 2, "missing value after --baud"},
       {{"--what"}, 2, "unknown option --what"},
       {{"--frob", "1"}, 2, "unknown option --frob"},
@@ -147,6 +168,82 @@ TEST(SimTool, HelpAndBadOptions) {
     EXPECT_NE(line.find(c.message), std::string::npos) << c.args.front() << ": " << line;
     EXPECT_EQ(tool.finish(0), c.exitCode) << c.args.front();
   }
+}
+
+// Lines on standard input swap the card while the simulator serves; other lines are reported
+// and the end of the input changes nothing.
+TEST(SimTool, ControlLinesSwapTheCard) {
+  SimTool tool({"--family", "Plenivox 1.1", "--card", "typeb"}, false, true);
+  const auto path = tool.firstLine();
+  ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+  PtyClient client(path, 9600);
+  ASSERT_TRUE(client.isOpen());
+  EXPECT_EQ(client.ask("s"), "820DE174");
+  const struct {
+    const char* line;
+    const char* confirmation;  // nullptr: refused on stderr, nothing on stdout
+    const char* select;
+  } rows[] = {
+      {"card classic4k:0A0B0C0D\n", "card classic4k 0A0B0C0D", "0A0B0C0D"},
+      {"flip the card\n", nullptr, "0A0B0C0D"},
+      {"card jewel\n", nullptr, "0A0B0C0D"},
+      {"card none\r\n", "card none", "N"},
+      {"card 11223344\n", "card classic1k 11223344", "11223344"},
+      {"card iso15693\n", "card iso15693 E004015012345678", "E004015012345678"},
+  };
+  for (const auto& row : rows) {
+    tool.send(row.line);
+    // A refused line changes nothing; the next confirmation shows it was read.
+    if (row.confirmation == nullptr) continue;
+    EXPECT_EQ(tool.firstLine(), row.confirmation) << row.line;
+    EXPECT_EQ(client.ask("s"), row.select) << row.line;
+  }
+  tool.closeInput();
+  EXPECT_EQ(client.ask("v"), "Plenivox 1.1");
+  EXPECT_EQ(tool.finish(SIGTERM), 0);
+}
+
+// --card-file keeps the card between runs: a write in one run is read in the next; a file that
+// is no card file is refused and left as it was.
+TEST(SimTool, CardFileKeepsTheCardBetweenRuns) {
+  const std::string folder = ::testing::TempDir() + "sim_tool_card_file";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string card = folder + "/card.txt";
+  const std::string key = "5D2E91C7A03F";
+  const std::string data = "00112233445566778899AABBCCDDEEFF";
+  for (int run = 0; run < 2; ++run) {
+    SimTool tool({"--family", "Zwyn 2.2", "--card", "classic4k:0A0B0C0D", "--card-file", card});
+    const auto path = tool.firstLine();
+    ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+    PtyClient client(path, 9600);
+    ASSERT_TRUE(client.isOpen());
+    client.write("l20AA" + key);
+    EXPECT_EQ(client.readLine(), "L");
+    if (run == 0) {
+      EXPECT_EQ(client.ask("wb81" + data), data);
+    }
+    EXPECT_EQ(client.ask("rb81"), data) << run;
+    EXPECT_EQ(tool.finish(SIGTERM), 0);
+  }
+  std::ifstream stored(card);
+  std::string header;
+  std::getline(stored, header);
+  EXPECT_EQ(header, "tagwright card");
+
+  const std::string malformed = folder + "/malformed.txt";
+  const std::string malformedText = "tagwright card\ntype classic1k\nuid 11223344\n00 0011\n";
+  std::ofstream(malformed) << malformedText;
+  const std::string link = folder + "/link.txt";
+  std::filesystem::create_symlink(card, link);
+  for (const std::string& refused : {malformed, link}) {
+    SimTool tool({"--card-file", refused}, true);
+    EXPECT_NE(tool.firstLine().find("\"" + refused + "\""), std::string::npos) << refused;
+    EXPECT_EQ(tool.finish(0), 1) << refused;
+  }
+  std::ifstream again(malformed);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), malformedText);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 // With --firmware and --password-file the bootloader takes that file, so a whole update can be

@@ -38,6 +38,9 @@ struct CardSpec {
 };
 CardSpec parseCardSpec(std::string_view text);
 
+// The UID as upper-case hex digits.
+std::string cardUidText(const Card& card);
+
 // The names of the card-type table and "none", for help texts: "classic1k, classic4k, ...".
 std::string cardTypeNames();
 

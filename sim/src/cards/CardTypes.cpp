@@ -74,6 +74,16 @@ const CardType* findCardType(std::string_view name) {
   return nullptr;
 }
 
+std::string cardUidText(const Card& card) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t b : card.uid) {
+    text.push_back(kDigits[b >> 4]);
+    text.push_back(kDigits[b & 0x0F]);
+  }
+  return text;
+}
+
 std::string cardTypeNames() {
   std::string names;
   for (const auto& type : table()) names += std::string(type.name) + ", ";

@@ -189,8 +189,10 @@ MemoryResult ClassicCard::write(std::size_t block, std::span<const std::uint8_t,
   if (access) std::copy_n(data.begin() + 6, 4, stored.begin() + 6);
   if (keyB) std::copy_n(data.begin() + 10, 6, stored.begin() + 10);
   markChanged();
+  // The answer is the trailer as it now reads back.
   auto answer = stored;
   std::fill_n(answer.begin(), 6, std::uint8_t{0});
+  if (!may(trailerRights(sector, kKeyBRead))) std::fill_n(answer.begin() + 10, 6, std::uint8_t{0});
   return {std::nullopt, {answer.begin(), answer.end()}};
 }
 
