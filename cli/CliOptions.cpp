@@ -13,8 +13,8 @@ namespace tw::cli {
 
 namespace {
 
-constexpr std::array<const char*, 9> kCommands = {
-    "identify", "stations", "send", "list", "des", "upload", "macro", "registers", "help"};
+constexpr std::array<const char*, 10> kCommands = {
+    "identify", "stations", "send", "list", "des", "upload", "macro", "registers", "mifare", "help"};
 
 bool IsCommandWord(const std::string& word) {
   for (const char* command : kCommands) {
