@@ -13,8 +13,9 @@ namespace tw::cli {
 
 namespace {
 
-constexpr std::array<const char*, 10> kCommands = {
-    "identify", "stations", "send", "list", "des", "upload", "macro", "registers", "page", "help"};
+constexpr std::array<const char*, 11> kCommands = {
+    "identify", "stations", "send", "list", "des", "upload", "macro", "registers", "page",
+    "mifare", "help"};
 
 bool IsCommandWord(const std::string& word) {
   for (const char* command : kCommands) {

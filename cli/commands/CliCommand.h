@@ -61,6 +61,7 @@ const CliCommand& UploadCommand();
 const CliCommand& ListCommand();
 const CliCommand& DesCommand();
 const CliCommand& PageCommand();
+const CliCommand& MifareDumpCommand();
 
 // A parse that keeps the words for the run to check.
 std::string KeepArguments(const std::vector<std::string>& arguments, std::any& parsed);

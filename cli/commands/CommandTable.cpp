@@ -10,9 +10,9 @@ int CommandContext::OpenReader() const {
 }
 
 std::span<const CliCommand* const> CliCommands() {
-  static const std::array<const CliCommand*, 9> kRows{
-      &IdentifyCommand(), &StationsCommand(), &SendCommand(),   &MacroCommand(), &RegistersCommand(),
-      &PageCommand(),     &UploadCommand(),   &ListCommand(),   &DesCommand()};
+  static const std::array<const CliCommand*, 10> kRows{
+      &IdentifyCommand(), &StationsCommand(), &SendCommand(),       &MacroCommand(), &RegistersCommand(),
+      &PageCommand(),     &MifareDumpCommand(), &UploadCommand(), &ListCommand(),  &DesCommand()};
   return kRows;
 }
 

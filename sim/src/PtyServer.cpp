@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -220,6 +221,9 @@ void PtyServer::writeDue(Clock::time_point now) {
 }
 
 void PtyServer::serve() {
+  // A paced line wakes every byte time (22 us at 460800 Bd); the kernel's default timer slack
+  // of 50 us would make every command heard and every answer's last byte sent that much late.
+  if (options_.paceAtLineRate || options_.paceInputAtLineRate) prctl(PR_SET_TIMERSLACK, 1UL);
   std::array<std::uint8_t, 4096> buffer{};
   while (!stopping_.load()) {
     auto now = Clock::now();
