@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/MifareDumper.h"
+#include "cli/commands/MifareDumper.h"
 #include "readerlib/ReaderApi.h"
 #include "sim/PtySimulator.h"
 

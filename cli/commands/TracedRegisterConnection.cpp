@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "session/LogSink.h"
+#include "cli/commands/ReaderTrace.h"
 
 namespace tw::cli {
 
@@ -22,11 +22,6 @@ void TracedRegisterConnection::Resync() {
   MoveTrace();
 }
 
-void TracedRegisterConnection::MoveTrace() {
-  const std::string trace = TakeDebugTrace(reader_);
-  if (trace.empty()) return;
-  log_.AppendLog(trace, kLogGrey);
-  if (err_ != nullptr) *err_ << trace << '\n';
-}
+void TracedRegisterConnection::MoveTrace() { MoveTraceToLog(reader_, log_, err_); }
 
 }  // namespace tw::cli

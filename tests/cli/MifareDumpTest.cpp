@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/MifareDump.h"
+#include "cli/commands/MifareDump.h"
 #include "tests/cli/CliProcess.h"
 
 namespace tw::cli {

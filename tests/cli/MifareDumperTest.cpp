@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/MifareDumper.h"
+#include "cli/commands/MifareDumper.h"
 #include "readerlib/ReaderApi.h"
 #include "sim/PtySimulator.h"
 

@@ -1,4 +1,4 @@
-#include "cli/MifareDump.h"
+#include "cli/commands/MifareDump.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
