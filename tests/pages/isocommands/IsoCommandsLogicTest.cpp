@@ -7,6 +7,7 @@
 
 #include "pages/isocommands/IsoCommandsLogic.h"
 #include "session/SettingsSection.h"
+#include "sim/CardTypes.h"
 #include "session/SettingsSections.h"
 #include "tests/pages/common/PageOnSimulator.h"
 #include "tests/support/FakeConnection.h"
@@ -57,6 +58,50 @@ TEST_P(IsoCommandsActions, EachButtonSendsItsCommandWithItsFixedData) {
 
 INSTANTIATE_TEST_SUITE_P(BothFramings, IsoCommandsActions,
                          ::testing::Values(Framing::kAscii, Framing::kBinary), testing::FramingName);
+
+// What each card type answers to the buttons that reach a card, as the Terminal's poll collects
+// it: the reader gives the card's bytes, or "N" when no card in its field answers the frame.
+struct CardAnswerCase {
+  std::string card;  // empty: no card in the field
+  std::string reqA;
+  std::string reqB;
+  std::string inventory;
+};
+
+const std::vector<CardAnswerCase> kCardAnswers{
+    {"classic1k", "0400", "N", "N"},
+    {"typeb", "N", "50820DE17400000000008171", "N"},
+    {"iso15693", "N", "N", "00007856341250" "0104E0"},
+    {"", "N", "N", "N"},
+};
+
+TEST_P(IsoCommandsActions, EachCardTypeAnswersItsOwnTechnologyOnly) {
+  const Framing framing = GetParam();
+  Open("Plenivox 1.1", framing);
+  IsoCommandsLogic page(context_);
+  page.UpdateForReader();
+  testing::FixedAnswers yes(true);
+  const auto press = [&](std::string_view action) {
+    EXPECT_EQ(page.Run(action, yes), ActionResult::kDone);
+    std::string answer = CollectAnswer();
+    // Binary framing hands a marker character over as its byte.
+    if (answer == "4E") answer = "N";
+    return answer;
+  };
+  for (const CardAnswerCase& row : kCardAnswers) {
+    SCOPED_TRACE(row.card.empty() ? "no card" : row.card);
+    if (row.card.empty()) {
+      model().removeCard();
+    } else {
+      const sim::CardSpec spec = sim::parseCardSpec(row.card);
+      ASSERT_TRUE(spec.card);
+      model().placeCard(*spec.card);
+    }
+    EXPECT_EQ(press("req-a"), row.reqA);
+    EXPECT_EQ(press("req-b"), row.reqB);
+    EXPECT_EQ(press("inventory"), row.inventory);
+  }
+}
 
 struct EnablingCase {
   std::string version;
