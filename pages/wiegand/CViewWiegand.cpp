@@ -63,50 +63,39 @@ CViewWiegand::CViewWiegand(tw::PageContext& context, QWidget* parent)
   auto* loginButtons = new QHBoxLayout;
   loginButtons->addStretch(1);
   loginButtons->addWidget(Button("login"));
-  loginGrid->addLayout(loginButtons, 3, 0, 1, 3);
-  loginGrid->setColumnStretch(2, 1);
+  loginGrid->addLayout(loginButtons, 3, 0, 1, 2);
+  loginGrid->setRowStretch(4, 1);
 
+  // The card group: operation and version with the buttons, then the two records side by
+  // side, each under its check box.
   auto* card = new QGroupBox(QStringLiteral("Wiegand Administration Card"), this);
   card->setObjectName(QStringLiteral("groupWiegandAdministrationCard"));
   auto* cardGrid = new QGridLayout(card);
   AddField(cardGrid, 0, 0, W::kOperationKey);
   AddField(cardGrid, 1, 0, W::kVersionKey);
-  auto* cardButtons = new QVBoxLayout;
-  cardButtons->addWidget(Button("read"));
-  cardButtons->addWidget(Button("write"));
-  cardGrid->addLayout(cardButtons, 0, 3, 2, 1, Qt::AlignRight | Qt::AlignTop);
-  cardGrid->setColumnStretch(2, 1);
-
-  // The two records side by side, each under its check box.
-  auto* records = new QHBoxLayout;
-  auto* user = new QGridLayout;
-  user->addWidget(Field(W::kUserActiveKey).Widget(), 0, 0, 1, 2);
-  int row = 1;
+  cardGrid->addWidget(Button("read"), 0, 3, Qt::AlignRight);
+  cardGrid->addWidget(Button("write"), 1, 3, Qt::AlignRight);
+  cardGrid->addWidget(Field(W::kUserActiveKey).Widget(), 2, 0, 1, 2);
+  int row = 3;
   for (std::string_view key : {W::kUserKeyKey, W::kUserKeyTypeKey, W::kUserSectorKey, W::kUserBlockKey,
                                W::kUserBitsKey, W::kUserStartKey, W::kBeepKey, W::kModeKey}) {
-    AddField(user, row++, 0, key);
+    AddField(cardGrid, row++, 0, key);
   }
-  user->setRowStretch(row, 1);
-  auto* admin = new QGridLayout;
-  admin->addWidget(Field(W::kAdminActiveKey).Widget(), 0, 0, 1, 2);
-  row = 1;
+  cardGrid->addWidget(Field(W::kAdminActiveKey).Widget(), 2, 2, 1, 2);
+  row = 3;
   for (std::string_view key : {W::kAdminKeyKey, W::kAdminKeyTypeKey, W::kAdminSectorKey}) {
-    AddField(admin, row++, 0, key);
+    AddField(cardGrid, row++, 2, key);
   }
-  admin->setRowStretch(row, 1);
-  records->addLayout(user);
-  records->addSpacing(24);
-  records->addLayout(admin);
-  records->addStretch(1);
-  cardGrid->addLayout(records, 2, 0, 1, 4);
+  cardGrid->setColumnMinimumWidth(2, 110);
+  cardGrid->setColumnStretch(3, 1);
+  cardGrid->setRowStretch(11, 1);
 
-  auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(login);
-  top->addStretch(1);
-  layout->addLayout(top);
-  layout->addWidget(card);
-  layout->addStretch(1);
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  left->addWidget(login);
+  left->addStretch(1);
+  layout->addLayout(left);
+  layout->addWidget(card, 1);
 
   QWidget* previous = nullptr;
   for (std::string_view name :
@@ -145,6 +134,7 @@ void CViewWiegand::MakeField(const tw::FieldSpec& spec) {
   } else if (spec.key == W::kLoginSectorKey) {
     field.edit = new QLineEdit(this);
     field.edit->setMaxLength(maxLength);
+    field.edit->setFixedWidth(field.edit->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 16);
     ForceUpperCase(field.edit);
   } else if (spec.key == W::kLoginKeyTypeKey) {
     field.combo = new QComboBox(this);
