@@ -319,6 +319,24 @@ TEST_P(WiegandOnSimulator, FailedWritesStopAtTheirRecord) {
   }
 }
 
+// Silence is no success: a write nobody answers stops at the header, and a read finds no card.
+TEST_P(WiegandOnSimulator, AReaderThatFallsSilentStopsTheExchange) {
+  Open("Zwyn 2.2", GetParam());
+  WiegandLogic page(context_);
+  page.UpdateForReader();
+  model().placeCard(sim::Card::classic(testing::kCardUid, sim::Card::factoryKey()));
+  LogIn(page);
+  simulator_->setSilent(true);
+  testing::FixedAnswers yes(true);
+  page.Run("write", yes);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"Error writing Wiegand Administration card!"});
+  EXPECT_EQ(connection_.calls.size(), 1U);
+  context_.log.entries.clear();
+  page.Run("read", yes);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Page 0:", "No Wiegand Administration card found!"}));
+  EXPECT_FALSE(page.FilledFields());
+}
+
 TEST_P(WiegandOnSimulator, ACardWrittenByThePageReadsBackIntoAClearedPage) {
   Open("Zwyn 2.2", GetParam());
   const Fields written{{"Operation", "2"}, {"Version", "1"},       {"UserActive", "1"},  {"AdminActive", "1"},
