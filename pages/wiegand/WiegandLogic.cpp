@@ -110,8 +110,6 @@ void PutHex(std::uint8_t* out, std::string_view text, std::size_t digits) {
   for (std::size_t i = 0; i < digits / 2; ++i) out[i] = HexPairValue(tail.substr(2 * i, 2));
 }
 
-std::string HexOf(std::span<const std::uint8_t> bytes) { return ToHex(bytes); }
-
 std::string Upper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
@@ -221,7 +219,7 @@ std::optional<WiegandLogic::Block> WiegandLogic::ReadRecord(std::uint8_t block, 
 
 void WiegandLogic::TakeKey(const Block& record, std::string_view keyField,
                            std::string_view keyTypeField, std::string_view keyTypeWarning) {
-  SetField(keyField, HexOf(std::span(record).first(6)));
+  SetField(keyField, ToHex(std::span(record).first(6)));
   const std::uint16_t crc = CrcB(record.data(), 6);
   // Only a CRC wrong in both bytes is reported.
   if ((crc & 0xFF) != record[6] && (crc >> 8) != record[7]) Log(kWrongCrc, kLogRed);
