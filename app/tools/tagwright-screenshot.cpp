@@ -49,6 +49,10 @@ const PageScene kPageScenes[] = {
      {{"Sector", "01"}, {"Block", "05"}, {"ValueBlockData", "00000064"}, {"Value", "0000000A"}},
      {"login", "write", "decrement", "read"}},
     {tw::PageId::kIsoCommands, "iso-commands-page.png", {}, {"req-a", "rats"}},
+    // Writes an administration card onto the card in the field and reads it back.
+    {tw::PageId::kWiegand, "wiegand-page.png",
+     {{"UserKey", "A1B2C3D4E5F6"}, {"UserSector", "05"}, {"UserBits", "1A"}, {"UserStart", "08"}},
+     {"login", "write", "read"}},
 };
 
 void TypeInto(QWidget* field, const char* text) {

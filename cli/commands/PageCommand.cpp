@@ -269,6 +269,13 @@ int RunPage(const std::any& parsed, CommandContext& context) {
       return kExitUsage;
     }
     terminal.CollectUntilQuiet(quiet);
+    // A card read into the page: its fields, as KEY=VALUE items this verb takes back.
+    if (page->FilledFields()) {
+      for (const FieldSpec& field : page->Fields()) {
+        context.out << field.key << '=' << page->Field(field.key) << '\n';
+      }
+      context.out.flush();
+    }
     // The device has gone (its exit code), or Ctrl+C ended the run.
     if (terminal.Finished()) {
       if (terminal.ExitCode() != kExitOk) return terminal.ExitCode();
@@ -309,9 +316,11 @@ std::string PageUsage() {
                          naming the rule). After each action the answers the Terminal
                          would log are printed until the line is quiet for the timeout.
                          --settings FILE (before the command) first loads every page's
-                         section from a settings file. A question (block-lock) is asked
-                         on the terminal; --yes answers Yes; with neither nothing is
-                         sent. Exit 6 when the page logged an error line.
+                         section from a settings file. An action that reads a card into
+                         the page (Wiegand read) then prints the page's KEY=VALUE items.
+                         A question (block-lock) is asked on the terminal; --yes
+                         answers Yes; with neither nothing is sent. Exit 6 when the
+                         page logged an error line.
 )usage";
   // The pages only describe themselves here: nothing is opened and nothing is logged.
   ConnectionManager closed;

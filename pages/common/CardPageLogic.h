@@ -106,6 +106,9 @@ class CardPageLogic : public SettingsSectionOwner {
   std::string DisabledReason(std::string_view action) const;
   // Presses the button: builds the data in the framing of the connection and sends it.
   ActionResult Run(std::string_view action, PageQuestions& questions);
+  // True when the last Run filled the page's fields from what the reader answered (a card
+  // read into the page); the command line then prints them.
+  virtual bool FilledFields() const { return false; }
 
   // ---- page operations ---------------------------------------------------------------------
   // Every field to its default.

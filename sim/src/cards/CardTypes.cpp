@@ -5,6 +5,7 @@
 #include "sim/src/cards/ClassicCard.h"
 #include "sim/src/cards/Iso15693Card.h"
 #include "sim/src/cards/TypeBCard.h"
+#include "sim/src/cards/WiegandAdminCard.h"
 
 namespace tw::sim {
 
@@ -24,6 +25,7 @@ const std::vector<CardType>& table() {
       {"classic4k", "MIFARE Classic 4K", {4, 7, 10}, {0x04, 0xD4, 0xE5, 0xF6}, 256, makeClassic4k, classic4k},
       {"typeb", "ISO 14443-B", {4}, {0x82, 0x0D, 0xE1, 0x74}, 0, Card::typeB, typeB},
       {"iso15693", "ISO 15693", {8}, {0xE0, 0x04, 0x01, 0x50, 0x12, 0x34, 0x56, 0x78}, 7, Card::iso15693, iso15693},
+      {"wiegand", "Wiegand administration card", {4, 7, 10}, {0x04, 0x57, 0x1E, 0x6A}, 64, WiegandAdminCard::make, classic1k},
   };
   return types;
 }
