@@ -324,6 +324,47 @@ TEST_P(JewelOnSimulator, AnswersOfTheWrongShapeAreJudgedWithoutReadingPastThem) 
 INSTANTIATE_TEST_SUITE_P(BothFramings, JewelOnSimulator,
                          ::testing::Values(Framing::kAscii, Framing::kBinary), testing::FramingName);
 
+// Readers that put a status byte in front of every binary answer: the library takes it off,
+// and the reader's own status of a byte step is what is left.
+class JewelWithStatusPrefix : public PageOnSimulator {
+ protected:
+  void OpenWithPrefix() {
+    sim::ReaderSpec spec;
+    spec.version = "Zwyn 2.2";
+    spec.binary = true;
+    spec.statusPrefix = true;
+    spec.baudRate = 460800;
+    sim::BusOptions bus;
+    bus.readers = {spec};
+    simulator_ = std::make_unique<sim::PtySimulator>(bus);
+    ASSERT_TRUE(simulator_->start());
+    model().placeCard(*sim::parseCardSpec("jewel:0A0B0C0D").card);
+    ASSERT_TRUE(manager_.SetDeviceName(simulator_->slavePath()));
+    manager_.OpenManually(spec.baudRate, ManualOpenChoice::kBinary);
+    ASSERT_TRUE(manager_.IsOpen());
+    ASSERT_EQ(GetStatusMode(manager_.SerialReader()), 2);
+  }
+};
+
+TEST_F(JewelWithStatusPrefix, GetUidReadAndAPulledTagBehaveAsWithout) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithPrefix());
+  JewelLogic page(context_);
+  page.UpdateForReader();
+  testing::FixedAnswers answers(false);
+  EXPECT_EQ(page.Run("get-uid", answers), ActionResult::kDone);
+  EXPECT_EQ(page.Field("UID"), "0A0B0C0D");
+  EXPECT_EQ(page.Run("read", answers), ActionResult::kDone);
+  EXPECT_EQ(CollectAnswer(), "0008E1");
+  EXPECT_TRUE(context_.log.entries.empty());
+
+  // The refusal "N" of a byte is one byte after its status: not a byte sent.
+  model().removeCard();
+  connection_.calls.clear();
+  EXPECT_EQ(page.Run("write-e", answers), ActionResult::kDone);
+  EXPECT_EQ(context_.log.entries, Errors({"Error with Write-E command!"}));
+  EXPECT_EQ(connection_.calls.size(), 1u);
+}
+
 // ---- enabling and settings ----------------------------------------------------------------------
 
 class JewelEnabling : public PageOnSimulator {};
