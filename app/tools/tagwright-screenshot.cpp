@@ -28,6 +28,7 @@
 #include "app/gui/CTagwrightView.h"
 #include "pages/common/CViewPage.h"
 #include "sim/Card.h"
+#include "sim/CardTypes.h"
 #include "sim/PtySimulator.h"
 #include "terminal/views/CDialogTerminal.h"
 
@@ -40,6 +41,7 @@ struct PageScene {
   const char* file;
   std::vector<std::pair<const char*, const char*>> fields;  // settings key, text
   std::vector<const char*> actions;
+  const char* card = nullptr;  // a card spec put in the field first; none: the MIFARE card
 };
 
 const PageScene kPageScenes[] = {
@@ -53,6 +55,8 @@ const PageScene kPageScenes[] = {
     {tw::PageId::kWiegand, "wiegand-page.png",
      {{"UserKey", "A1B2C3D4E5F6"}, {"UserSector", "05"}, {"UserBits", "1A"}, {"UserStart", "08"}},
      {"login", "write", "read"}},
+    {tw::PageId::kJewel, "jewel-page.png", {{"Add", "10"}, {"Data", "5A"}},
+     {"get-uid", "write-e", "read-all"}, "jewel:0A1B2C3D"},
 };
 
 void TypeInto(QWidget* field, const char* text) {
@@ -84,8 +88,8 @@ bool GrabPages(const QString& folder) {
   options.simulate = bus;
   CTagwrightApp app;
   if (!app.Start(options)) return false;
-  app.Simulator()->reader(0).placeCard(
-      tw::sim::Card::classic({0x8C, 0x41, 0x2E, 0x07}, tw::sim::Card::factoryKey()));
+  const tw::sim::Card classic = tw::sim::Card::classic({0x8C, 0x41, 0x2E, 0x07}, tw::sim::Card::factoryKey());
+  app.Simulator()->reader(0).placeCard(classic);
   app.Connection().OpenOrClose();
   if (!app.Connection().IsOpen()) return false;
   bool ok = true;
@@ -94,6 +98,8 @@ bool GrabPages(const QString& folder) {
     if (auto* clear = app.Terminal()->findChild<QPushButton*>(QStringLiteral("clearViewButton"))) {
       clear->click();
     }
+    const auto card = scene.card != nullptr ? tw::sim::parseCardSpec(scene.card).card : classic;
+    if (card) app.Simulator()->reader(0).placeCard(*card);
     app.View()->ShowPage(scene.page);
     CViewPage* page = app.View()->Page(scene.page);
     for (const auto& [key, text] : scene.fields) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pages/isocommands/IsoCommandsLogic.h"
+#include "pages/jewel/JewelLogic.h"
 #include "pages/operations/OperationsLogic.h"
 #include "pages/ticketing/TicketingLogic.h"
 #include "pages/wiegand/WiegandLogic.h"
@@ -18,12 +19,13 @@ std::unique_ptr<CardPageLogic> Make(PageContext& context) {
 }
 
 // In the order of the settings file's sections.
-constexpr std::array<CardPageLogicRow, 4> kRows{{
+constexpr auto kRows = std::to_array<CardPageLogicRow>({
     {PageId::kOperations, &Make<OperationsLogic>},
     {PageId::kIsoCommands, &Make<IsoCommandsLogic>},
     {PageId::kTicketing, &Make<TicketingLogic>},
     {PageId::kWiegand, &Make<WiegandLogic>},
-}};
+    {PageId::kJewel, &Make<JewelLogic>},
+});
 
 }  // namespace
 

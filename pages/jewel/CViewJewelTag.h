@@ -1,9 +1,10 @@
-// The "Jewel" page. An empty page for now; its own view fills it.
+// The "Jewel" page: the UID of a Jewel tag read with Request A and RID, and the tag's READ,
+// RALL, WRITE-E and WRITE-NE commands, each frame sent byte by byte.
 #pragma once
 
-#include "pages/common/CViewPage.h"
+#include "pages/common/CViewCardPage.h"
 
-class CViewJewelTag : public CViewPage {
+class CViewJewelTag : public CViewCardPage {
   Q_OBJECT
 
  public:

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "sim/src/cards/ClassicCard.h"
+#include "sim/src/cards/Crc16.h"
 
 namespace tw::sim {
 
@@ -187,14 +188,57 @@ Outcome lockBlock(ReaderState& s, Data d) {
   return onMemory(s, {d[0]}, [&](ClassicCard& c) { return c.lock(d[0]); });
 }
 
+// The bit-level form of "t": the host sends a frame of its own (CRC included) byte by byte.
+// Bits 7 on a single byte start a new frame with that byte in 7 bits; whole bytes follow.
+// Each such request answers 00h at once. The request whose receive byte has 20h set also
+// sends what was collected and brings the card's answer, after a status byte 00h; with 0Fh
+// in the receive byte and the preset FFFFh the reader checks the answer's CRC-16/X-25 and
+// removes it. No card, or no answer, or a wrong answer CRC: "N".
+Outcome bitLevelTransfer(ReaderState& s, Data frame, std::uint8_t lastBits, std::uint8_t receive,
+                         std::uint16_t preset) {
+  constexpr std::size_t kMostCollected = 256;
+  constexpr std::uint8_t kAnswerWanted = 0x20;
+  constexpr std::uint8_t kCheckCrc = 0x0F;
+  CardTechnology* card = s.reachableCard();
+  if (card == nullptr) {
+    s.bitFrame.clear();
+    s.bitFrameStarted = false;
+    return CommandOutcome::marker('N');
+  }
+  if (lastBits == 7 && frame.size() == 1) {
+    s.bitFrame.assign(frame.begin(), frame.end());
+    s.bitFrameStarted = true;
+  } else if (lastBits != 0 || s.bitFrame.size() + frame.size() > kMostCollected) {
+    return bad();  // other bit counts are not simulated
+  } else {
+    s.bitFrame.insert(s.bitFrame.end(), frame.begin(), frame.end());
+  }
+  if ((receive & kAnswerWanted) == 0) return ok();
+  const std::vector<std::uint8_t> sent = std::move(s.bitFrame);
+  const bool started = s.bitFrameStarted;
+  s.bitFrame.clear();
+  s.bitFrameStarted = false;
+  const bool checkCrc = (receive & kCheckCrc) == kCheckCrc;
+  if (checkCrc && preset != 0xFFFF) return bad();  // only the type B CRC is simulated
+  s.endLogin();
+  auto answer = started ? card->transceive(sent, FrameKind::Bitwise) : std::nullopt;
+  if (!answer || (checkCrc && !endsWithCrc16X25(*answer))) return CommandOutcome::marker('N');
+  if (checkCrc) answer->resize(answer->size() - 2);
+  answer->insert(answer->begin(), 0x00);
+  return CommandOutcome::ofBytes(std::move(*answer));
+}
+
 // "transfer data": the number of card frame bytes, an options byte, the frame. A first byte 00h
-// starts the long form: 00h, count, 00h, options, 00h, two bytes of CRC preset, the frame.
-// Options: bit 6 a 7-bit short frame (REQA, WUPA); low nibble Ah an ISO 15693 request; anything
-// else an ISO 14443 frame. The reader adds and checks the CRCs: answers carry no CRC.
+// starts the long form: 00h, count, bits of the last byte (0: 8), options, receive byte, two
+// bytes of CRC preset, the frame. Options: bit 6 a 7-bit short frame (REQA, WUPA); low nibble
+// Ah an ISO 15693 request; anything else an ISO 14443 frame. The reader adds and checks the
+// CRCs: answers carry no CRC. A long form whose options lack 04h (the reader adds no CRC) is
+// the bit-level transfer above.
 Outcome transferData(ReaderState& s, Data d) {
   constexpr std::size_t kLongHeader = 7;
   constexpr std::uint8_t kShortFrame = 0x40;
   constexpr std::uint8_t kVicinity = 0x0A;
+  constexpr std::uint8_t kReaderAddsCrc = 0x04;
   if (d.size() < 2) return bad();
   std::size_t count = d[0];
   std::uint8_t options = d[1];
@@ -204,6 +248,10 @@ Outcome transferData(ReaderState& s, Data d) {
     count = d[1];
     options = d[3];
     frame = d.subspan(kLongHeader);
+    if (count == 0 || frame.size() != count) return bad();
+    if ((options & kReaderAddsCrc) == 0) {
+      return bitLevelTransfer(s, frame, d[2], d[4], static_cast<std::uint16_t>(d[5] << 8 | d[6]));
+    }
   }
   if (count == 0 || frame.size() != count) return bad();
   CardTechnology* card = s.reachableCard();

@@ -61,6 +61,8 @@ void ReaderState::restart() {
   led = 'n';
   endLogin();
   continuousRead = false;
+  bitFrame.clear();
+  bitFrameStarted = false;
 }
 
 CardTechnology* ReaderState::reachableCard() {

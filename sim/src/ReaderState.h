@@ -49,6 +49,10 @@ class ReaderState {
   std::vector<std::uint8_t> userPortSent;  // 7-bit values shifted out, oldest first
   CardField field;
   Card::Key storedKey = Card::factoryKey();  // used by a login that sends no key
+  // The frame a bit-level "t" transfer is collecting, and whether its first byte went out in
+  // 7 bits; it goes to the card with the request that asks for the answer.
+  std::vector<std::uint8_t> bitFrame;
+  bool bitFrameStarted = false;
 
   BootloaderState bootloader;  // when active, it answers instead of the firmware
 

@@ -45,7 +45,7 @@ TEST(CliSimulatedCard, RefusedCardFilesAreLeftAlone) {
       {"--simulate --card-file " + malformed.string(), "\"" + malformed.string() + "\" is malformed: line 4"},
       {"--simulate --card-file " + folder.Path().string(), "is not a regular file"},
       {"--simulate --card-file " + fifo.string(), "is not a regular file"},
-      {"--simulate --card jewel", "\"jewel\" is no card type"},
+      {"--simulate --card sparkle", "\"sparkle\" is no card type"},
       {"--card classic1k", "--card and --card-file go with --simulate"},
   };
   for (const auto& row : rows) {
@@ -66,6 +66,7 @@ TEST(CliSimulatedCard, CardTypesAnswerTheirOwnCommands) {
       {"typeb:11223344", "'iso reqb'", "501122334400000000008171"},
       {"iso15693", "'transfer data:030A260100'", "000078563412500104E0"},
       {"classic1k", "'iso reqa'", "0400"},
+      {"jewel", "'iso reqa'", "000C"},
       {"none", "select", "N"},
   };
   for (const auto& row : rows) {

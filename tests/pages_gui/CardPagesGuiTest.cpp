@@ -22,6 +22,7 @@
 #include "app/gui/CTagwrightView.h"
 #include "pages/common/CViewCardPage.h"
 #include "sim/Card.h"
+#include "sim/CardTypes.h"
 #include "sim/PtySimulator.h"
 #include "terminal/views/CDialogTerminal.h"
 #include "tests/support/ModalDialogAnswer.h"
@@ -119,7 +120,7 @@ class CardPages : public ::testing::Test {
 // open serial reader enables what its firmware spells.
 TEST_F(CardPages, ButtonsFollowTheReader) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  const PageId pages[] = {PageId::kOperations, PageId::kTicketing, PageId::kIsoCommands};
+  const PageId pages[] = {PageId::kOperations, PageId::kTicketing, PageId::kIsoCommands, PageId::kJewel};
   for (PageId id : pages) {
     CViewCardPage* page = Show(id);
     ASSERT_NE(page, nullptr);
@@ -326,6 +327,35 @@ TEST_F(CardPages, IsoCommandAnswerReachesTheLog) {
   ASSERT_TRUE(Button("req-a")->isEnabled());
   QTest::mouseClick(Button("req-a"), Qt::LeftButton);
   EXPECT_TRUE(LogShows("0400")) << "the card's ATQA: " << Log();
+}
+
+// ---- Jewel ------------------------------------------------------------------------------------
+
+// Get UID fills the UID field from the tag; Read sends its frame byte by byte and the tag's
+// answer (after the reader's status 00h: address 08h, byte E1h) reaches the log.
+TEST_P(CardPagesFraming, JewelGetUidThenReadReachesTheTerminal) {
+  const bool binary = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start("Zwyn 2.1", binary));
+  app_->Simulator()->reader(0).placeCard(*tw::sim::parseCardSpec("jewel:01020304").card);
+  ASSERT_NO_FATAL_FAILURE(OpenReader());
+  Show(PageId::kJewel);
+  EXPECT_EQ(Edit("UID")->text(), QString());
+  EXPECT_EQ(Edit("UID")->maxLength(), 8);
+  EXPECT_EQ(Edit("Add")->text(), QStringLiteral("08"));
+  EXPECT_EQ(Edit("Data")->maxLength(), 2);
+  EXPECT_EQ(Button("get-uid")->toolTip(),
+            QStringLiteral("Gets the UID from the card using Request A and RID command."));
+  EXPECT_EQ(Button("write-ne")->text(), QStringLiteral("Write-NE"));
+  QTest::mouseClick(Button("get-uid"), Qt::LeftButton);
+  EXPECT_EQ(Edit("UID")->text(), QStringLiteral("01020304"));
+  QTest::mouseClick(Button("read"), Qt::LeftButton);
+  EXPECT_TRUE(LogShows(binary ? "00 08 E1" : "0008E1")) << Log();
+
+  // Without the tag, Get UID says so in the log and keeps the UID.
+  app_->Simulator()->reader(0).removeCard();
+  QTest::mouseClick(Button("get-uid"), Qt::LeftButton);
+  EXPECT_TRUE(LogShows("Error with Request A command!")) << Log();
+  EXPECT_EQ(Edit("UID")->text(), QStringLiteral("01020304"));
 }
 
 // ---- faults ---------------------------------------------------------------------------------

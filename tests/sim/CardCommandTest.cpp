@@ -111,6 +111,25 @@ const std::vector<const char*> kValueFamilies{"Zwyn 2.0", "Plenivox 1.0", "Mifar
 const std::vector<const char*> kLockFamilies{"Zwyn 2.3", "Plenivox 1.1"};
 const std::vector<const char*> kTypeAFamilies{"Zwyn 2.1", "Plenivox 1.1", "Mifare 0.15d", "Mifare 1.0"};
 
+// A Jewel frame sent byte by byte as the bit-level "t": the first byte in 7 bits, the others
+// whole, the last one asking for the answer and its CRC check. Every byte but the last is
+// answered 00; the last one's answer is `answer`.
+std::vector<Step> jewelFrame(std::string_view frame, std::string answer) {
+  std::vector<Step> steps;
+  for (std::size_t i = 0; i < frame.size(); i += 2) {
+    const bool last = i + 2 >= frame.size();
+    const std::string prefix = i == 0 ? "00010701000000" : last ? "000100012FFFFF" : "00010001000000";
+    steps.push_back({"t", prefix + std::string(frame.substr(i, 2)), last ? answer : "00"});
+  }
+  return steps;
+}
+
+std::vector<Step> joined(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, CardCommands,
     ::testing::Values(
@@ -253,6 +272,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {"t", "02039320", "88041122BF"},
                   {"t", "070F9370880411" "22BF", "04"},         // cascade bit: more levels
                   {"t", "070F957033445566" "44", "08"}}},
+        Scenario{"Jewel", "jewel:01020304", {"Zwyn 2.2", "Plenivox 1.0"},
+                 joined({{{"t", "01E326", "000C"}},                      // ATQA 0C00h, no anticollision
+                         jewelFrame("78000000000000D043", "00114801020304"),   // RID
+                         jewelFrame("01080001020304B2F7", "0008E1"),           // READ 08h
+                         jewelFrame("000000010203043F49",                      // RALL
+                                    "001148" "0102030400000000" "E1100E00" + std::string(216, '0')),
+                         jewelFrame("01080001020304B2F6", "N"),                // a wrong CRC: silence
+                         jewelFrame("010800010203053BE6", "N"),                // another UID
+                         jewelFrame("5308AB01020304EE1F", "0008AB"),           // WRITE-E
+                         jewelFrame("1A080401020304E919", "0008AF"),           // WRITE-NE only sets bits
+                         jewelFrame("530000010203049E93", "N"),                // block 0 is read-only
+                         jewelFrame("5370010102030" "4DB5D", "N"),             // lock bytes: no erase
+                         jewelFrame("1A70020102030428C6", "007002"),           // lock block 1
+                         jewelFrame("5308550102030" "4F0E1", "N"),
+                         jewelFrame("017800010203" "04B332", "N"),             // beyond the memory
+                         {{"t", "0001000100000000", "00"},                    // no 7-bit first byte:
+                          {"t", "000100012FFFFF00", "N"},                     // nothing to send
+                          {"t", "000106010000000A", "?"},                     // 6 bits: not simulated
+                          {"t", "02E326", "?"},
+                          {"t", "02039320", "N"}}}),                          // no anticollision
+                 [](const Card& c) {
+                   ASSERT_EQ(c.blocks.size(), 8u);
+                   EXPECT_EQ(rowHex(c, 0), "0102030400000000AF100E0000000000");
+                   EXPECT_EQ(rowHex(c, 7), "02000000000000000000000000000000");
+                 }},
         Scenario{"Iso14443b", "typeb:820DE174", {"Zwyn 2.2", "Plenivox 1.1", "Mifare 0.15e"},
                  {{"t", "030F050000", "50820DE17400000000008171"},
                   {"s", "", "820DE174"},
@@ -288,6 +332,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"pw", "85", "85"},
                   {"pw", "00", "00"},
                   {"pr", "", "00"}}}));
+
+TEST(CardJewel, ATagPulledBetweenTwoBytesLeavesNoFrameBehind) {
+  ReaderSpec spec;
+  spec.version = "Plenivox 1.1";
+  ReaderModel m(spec);
+  const auto ask = [&](std::string_view command) {
+    return answerOf(m.executeUnsplit(std::vector<std::uint8_t>(command.begin(), command.end()), false), false);
+  };
+  ASSERT_TRUE(m.placeCard(*parseCardSpec("jewel").card));
+  EXPECT_EQ(ask("t0001070100000078"), "00");
+  m.removeCard();
+  EXPECT_EQ(ask("t0001000100000000"), "N");
+  // Back in the field, the rest of the frame alone is no command.
+  ASSERT_TRUE(m.placeCard(*parseCardSpec("jewel").card));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ask("t0001000100000000"), "00");
+  EXPECT_EQ(ask("t00010001000000D0"), "00");
+  EXPECT_EQ(ask("t000100012FFFFF43"), "N");
+}
 
 TEST(CardUserPort, SevenBitValuesAreShiftedOut) {
   ReaderSpec spec;
@@ -339,7 +401,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CardSpecs,
                                            SpecCase{"iso15693:1122", false, "", ""},
                                            SpecCase{"classic1k:", false, "", ""},
                                            SpecCase{"classic1k:1122334G", false, "", ""},
-                                           SpecCase{"jewel", false, "", ""},
+                                           SpecCase{"jewel", true, "jewel", "01020304"},
+                                           SpecCase{"Jewel:04112233445566", true, "jewel", "04112233445566"},
+                                           SpecCase{"jewel:0102", false, "", ""},
+                                           SpecCase{"sparkle", false, "", ""},
                                            SpecCase{"", false, "", ""},
                                            SpecCase{"none:11223344", false, "", ""},
                                            SpecCase{"112233", false, "", ""}));

@@ -145,7 +145,7 @@ TEST(SimTool, HelpAndBadOptions) {
       {{"--stations", "0"}, 2, "--stations takes IDs from 1 to 254"},
       {{"--stations", "1,x"}, 2, "--stations takes IDs from 1 to 254"},
       {{"--card", "123"}, 2, "--card takes 8, 14 or 20 hex digits"},
-      {{"--card", "jewel"}, 2, "\"jewel\" is no card type"},
+      {{"--card", "sparkle"}, 2, "\"sparkle\" is no card type"},
       {{"--card", "typeb:1122"}, 2, "the UID of a typeb card is 8 hex digits"},
       {{"--card-file", folder, "--stations", "1,2"}, 2, "--card-file serves one station only"},
       {{"--card-file", folder}, 1, "is not a regular file"},
@@ -186,7 +186,8 @@ TEST(SimTool, ControlLinesSwapTheCard) {
   } rows[] = {
       {"card classic4k:0A0B0C0D\n", "card classic4k 0A0B0C0D", "0A0B0C0D"},
       {"flip the card\n", nullptr, "0A0B0C0D"},
-      {"card jewel\n", nullptr, "0A0B0C0D"},
+      {"card sparkle\n", nullptr, "0A0B0C0D"},
+      {"card jewel:01020304\n", "card jewel 01020304", "01020304"},
       {"card none\r\n", "card none", "N"},
       {"card 11223344\n", "card classic1k 11223344", "11223344"},
       {"card iso15693\n", "card iso15693 E004015012345678", "E004015012345678"},

@@ -17,8 +17,9 @@ using CardAnswer = std::optional<std::vector<std::uint8_t>>;
 enum class Radio : unsigned { Iso14443A = 1, Iso14443B = 2, Iso15693 = 4 };
 
 // How a frame travels to the card. The reader adds and checks the CRCs; a short frame is the
-// 7-bit frame of REQA and WUPA.
-enum class FrameKind { Short, Standard, Vicinity };
+// 7-bit frame of REQA and WUPA. A bitwise frame is the host's own bytes as they went on the
+// air one by one (the first in 7 bits), its CRC included.
+enum class FrameKind { Short, Standard, Vicinity, Bitwise };
 
 // The behaviour of one card technology over a card image it does not own. The reader
 // firmware reaches it through its own commands (select, login, blocks) and through

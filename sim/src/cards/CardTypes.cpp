@@ -4,6 +4,7 @@
 
 #include "sim/src/cards/ClassicCard.h"
 #include "sim/src/cards/Iso15693Card.h"
+#include "sim/src/cards/JewelCard.h"
 #include "sim/src/cards/TypeBCard.h"
 #include "sim/src/cards/WiegandAdminCard.h"
 
@@ -18,6 +19,7 @@ std::unique_ptr<CardTechnology> classic1k(Card& image) { return std::make_unique
 std::unique_ptr<CardTechnology> classic4k(Card& image) { return std::make_unique<ClassicCard>(image, true); }
 std::unique_ptr<CardTechnology> typeB(Card& image) { return std::make_unique<TypeBCard>(image); }
 std::unique_ptr<CardTechnology> iso15693(Card& image) { return std::make_unique<Iso15693Card>(image); }
+std::unique_ptr<CardTechnology> jewel(Card& image) { return std::make_unique<JewelCard>(image); }
 
 const std::vector<CardType>& table() {
   static const std::vector<CardType> types{
@@ -26,6 +28,7 @@ const std::vector<CardType>& table() {
       {"typeb", "ISO 14443-B", {4}, {0x82, 0x0D, 0xE1, 0x74}, 0, Card::typeB, typeB},
       {"iso15693", "ISO 15693", {8}, {0xE0, 0x04, 0x01, 0x50, 0x12, 0x34, 0x56, 0x78}, 7, Card::iso15693, iso15693},
       {"wiegand", "Wiegand administration card", {4, 7, 10}, {0x04, 0x57, 0x1E, 0x6A}, 64, WiegandAdminCard::make, classic1k},
+      {"jewel", "Jewel", {4, 7}, {0x01, 0x02, 0x03, 0x04}, 8, JewelCard::make, jewel},
   };
   return types;
 }

@@ -65,7 +65,7 @@ CardAnswer Iso14443aTarget::anticollision(CardFrame f) {
 }
 
 CardAnswer Iso14443aTarget::transceive(CardFrame f, FrameKind kind) {
-  if (f.empty() || kind == FrameKind::Vicinity) return std::nullopt;
+  if (f.empty() || kind == FrameKind::Vicinity || kind == FrameKind::Bitwise) return std::nullopt;
   if (kind == FrameKind::Short) {
     if (f.size() != 1) return std::nullopt;
     // A halted card wakes only to WUPA; the simulated card answers REQA in every other state.
