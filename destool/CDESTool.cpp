@@ -63,7 +63,12 @@ CDESTool::CDESTool(QWidget* mainWindow)
   for (QLabel* strength : {leftStrength_, rightStrength_}) {
     strength->setFrameShape(QFrame::StyledPanel);
     strength->setFrameShadow(QFrame::Sunken);
-    strength->setMinimumWidth(strength->fontMetrics().horizontalAdvance(QStringLiteral("SEMI WEAK ")));
+    strength->setAlignment(Qt::AlignCenter);
+    // Room for the longest rating inside the frame.
+    const int textWidth = strength->fontMetrics().horizontalAdvance(
+        tw::FromLatin1View(des::StrengthText(des::KeyStrength::kSemiWeak)));
+    const int margins = 2 * strength->frameWidth() + 2 * strength->fontMetrics().averageCharWidth();
+    strength->setMinimumWidth(textWidth + margins);
   }
   auto* strengths = new QHBoxLayout;
   strengths->addWidget(new QLabel(QStringLiteral("L"), this));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
+#include "readerlib/AsciiCase.h"
 #include "readerlib/BlockCipher.h"
 #include "readerlib/DataBuffer.h"
 
@@ -58,12 +58,6 @@ std::string RatingOf(std::string_view key, std::size_t first) {
   const std::string text(StrengthText(RateKeyHalf(half.data())));
   SecureWipe(half.data(), half.size());
   return text;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-  });
 }
 
 }  // namespace
@@ -141,7 +135,7 @@ std::string Cipher(Direction direction, bool cbc, std::string_view normalisedKey
 }
 
 void MoveToTop(std::vector<std::string>& list, const std::string& text) {
-  std::erase_if(list, [&](const std::string& entry) { return EqualIgnoringCase(entry, text); });
+  std::erase_if(list, [&](const std::string& entry) { return EqualsIgnoreCase(entry, text); });
   list.insert(list.begin(), text);
 }
 
