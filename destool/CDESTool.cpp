@@ -122,6 +122,9 @@ QComboBox* CDESTool::MakeTextBox(const QString& name) {
   box->setEditable(true);
   // Used texts are put at the top by Encrypt and Decrypt, not by Return.
   box->setInsertPolicy(QComboBox::NoInsert);
+  // No completion from the list: a key or data text completed while typing would silently be
+  // another one.
+  box->setCompleter(nullptr);
   box->setValidator(new UpperCaseValidator(box));
   box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   box->setMinimumContentsLength(static_cast<int>(des::kTripleKeyDigits) + 1);

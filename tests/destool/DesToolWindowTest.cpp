@@ -154,6 +154,14 @@ TEST_F(DesToolWindow, UsedTextsMoveToTheTopOfTheirLists) {
                                         QStringLiteral("0000000000000000")}));
   EXPECT_EQ(Key()->currentText(), QStringLiteral("7B2E05C9A1D4386F0E5A92C7B13D684E"));
   EXPECT_EQ(Data()->currentText(), QStringLiteral("2222222222222222"));
+
+  // A typed text that begins like a list entry stays as typed: a key completed from the list
+  // would be another key.
+  TypeAndLeave(Key(), QStringLiteral("7B2E05C9A1D4386F"));
+  EXPECT_EQ(Key()->currentText(), QStringLiteral("7B2E05C9A1D4386F"));
+  EXPECT_EQ(Right(), QStringLiteral("N/A"));
+  TypeAndLeave(Data(), QStringLiteral("22"));
+  EXPECT_EQ(Data()->currentText(), QStringLiteral("2200000000000000"));
 }
 
 // Alt+E runs the cipher on what is typed; the texts are filled up first all the same.
