@@ -112,6 +112,9 @@ CDESTool::CDESTool(QWidget* mainWindow)
   grid->addWidget(result_, 4, 1, 1, 2);
   grid->setColumnStretch(1, 1);
 
+  // The main window places the tool before it is first shown, by this size.
+  resize(sizeHint());
+
   connect(encrypt_, &QPushButton::clicked, this, [this] { Run(des::Direction::kEncrypt); });
   connect(decrypt_, &QPushButton::clicked, this, [this] { Run(des::Direction::kDecrypt); });
 }

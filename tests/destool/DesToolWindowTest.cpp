@@ -74,6 +74,12 @@ TEST_F(DesToolWindow, StartsWithZeroBlocksAndTheExampleKey) {
             QStringLiteral("Enables or disables the Cypher Block Chaining mode."));
 }
 
+// The main window places the tool by its size before it is first shown.
+TEST(DesToolWindowSize, IsItsLayoutsBeforeItIsShown) {
+  const CDESTool hidden(nullptr);
+  EXPECT_EQ(hidden.size(), hidden.sizeHint());
+}
+
 TEST_F(DesToolWindow, KeyIsFilledUpAndRatedWhenItLosesTheFocus) {
   struct Case {
     const char* typed;
