@@ -1,7 +1,8 @@
 // Writes pictures of the main window for the manual: the program with a simulated reader,
 // opened as a user would with F5.
 //   tagwright-screenshot OUT.png [FAMILY [DESKTOP.png]]
-//   tagwright-screenshot --dialogs FOLDER        the connection dialogs and the About box
+//   tagwright-screenshot --dialogs FOLDER        the connection dialogs, the About box and
+//                                                the DES tool after an encryption
 //   tagwright-screenshot --pages FOLDER          the card pages, each after a button press,
 //                                                beside the Terminal with the reader's answer
 // DESKTOP.png: the whole screen, to see the floating windows around the main window.
@@ -26,6 +27,7 @@
 #include "app/gui/CSetTimeout.h"
 #include "app/gui/CTagwrightApp.h"
 #include "app/gui/CTagwrightView.h"
+#include "destool/CDESTool.h"
 #include "pages/common/CViewPage.h"
 #include "sim/Card.h"
 #include "sim/CardTypes.h"
@@ -152,6 +154,13 @@ int main(int argc, char* argv[]) {
     CTagwrightApp app;
     CPCSCStatus pcsc(app, nullptr);
     ok = pcsc.grab().save(folder + "/pcsc-state.png") && ok;
+    CDESTool des(nullptr);
+    des.findChild<QComboBox*>(QStringLiteral("keyBox"))
+        ->setEditText(QStringLiteral("0123456789ABCDEFFE01FE01FE01FE01"));
+    des.findChild<QComboBox*>(QStringLiteral("dataBox"))
+        ->setEditText(QStringLiteral("4E6F7720697320744E6F772069732074"));
+    des.findChild<QPushButton*>(QStringLiteral("encryptButton"))->click();
+    ok = des.grab().save(folder + "/des-tool.png") && ok;
     return ok ? 0 : 1;
   }
 

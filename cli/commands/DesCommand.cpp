@@ -6,30 +6,20 @@
 #include <string_view>
 
 #include "cli/commands/CliCommand.h"
+#include "destool/DesToolLogic.h"
 #include "readerlib/BlockCipher.h"
-#include "readerlib/DataBuffer.h"
 
 namespace tw::cli {
 namespace {
 
-constexpr const char* kDesUsage = "usage: tagwright-cli des [--ecb] [--decrypt] KEY DATA";
-constexpr std::size_t kSingleKeyDigits = 16;
-constexpr std::size_t kTripleKeyDigits = 32;
-constexpr std::size_t kBlockDigits = 2 * kCipherBlockSize;
+constexpr const char* kDesUsage =
+    "usage: tagwright-cli des [--ecb] [--decrypt] KEY DATA\n"
+    "       tagwright-cli des --rate KEY";
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::vector<std::uint8_t> HexBytes(std::string_view digits) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(digits.size() / 2);
-  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-    bytes.push_back(HexPairValue(digits.substr(i, 2)));
-  }
-  return bytes;
-}
-
 // The key as the DES tool normalises it, or nullopt after reporting why it is unusable.
-std::optional<std::string> NormaliseKey(const std::string& key, std::ostream& err) {
+std::optional<std::string> CheckedKey(const std::string& key, std::ostream& err) {
   if (key.empty()) {
     err << "des: KEY is empty; give 16 or 32 hex digits\n";
     return std::nullopt;
@@ -40,17 +30,15 @@ std::optional<std::string> NormaliseKey(const std::string& key, std::ostream& er
       return std::nullopt;
     }
   }
-  if (key.size() > kTripleKeyDigits) {
+  if (key.size() > destool::kTripleKeyDigits) {
     err << "des: KEY has " << key.size() << " hex digits; at most 32 are allowed\n";
     return std::nullopt;
   }
-  const std::size_t width = key.size() <= kSingleKeyDigits ? kSingleKeyDigits : kTripleKeyDigits;
-  return std::string(width - key.size(), '0') + key;
+  return destool::NormaliseKey(key);
 }
 
 // The data digits padded to whole blocks, or nullopt after reporting a stray character.
-std::optional<std::string> NormaliseData(const std::vector<std::string>& words,
-                                         std::ostream& err) {
+std::optional<std::string> CheckedData(const std::vector<std::string>& words, std::ostream& err) {
   std::string digits;
   for (const std::string& word : words) {
     for (const char c : word) {
@@ -62,9 +50,12 @@ std::optional<std::string> NormaliseData(const std::vector<std::string>& words,
       digits += c;
     }
   }
-  const std::size_t blocks = digits.empty() ? 1 : (digits.size() + kBlockDigits - 1) / kBlockDigits;
-  digits.resize(blocks * kBlockDigits, '0');
-  return digits;
+  return destool::NormaliseData(digits);
+}
+
+int UsageError(const std::string& problem, std::ostream& err) {
+  err << "des: " << problem << '\n' << kDesUsage << '\n';
+  return kExitUsage;
 }
 
 }  // namespace
@@ -72,42 +63,44 @@ std::optional<std::string> NormaliseData(const std::vector<std::string>& words,
 int RunDesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   bool ecb = false;
   bool decrypt = false;
+  bool rate = false;
   std::vector<std::string> operands;
   for (const std::string& arg : args) {
     if (arg == "--ecb") {
       ecb = true;
     } else if (arg == "--decrypt") {
       decrypt = true;
+    } else if (arg == "--rate") {
+      rate = true;
     } else if (arg.starts_with("--")) {
-      err << "des: unknown option " << arg << '\n' << kDesUsage << '\n';
-      return kExitUsage;
+      return UsageError("unknown option " + arg, err);
     } else {
       operands.push_back(arg);
     }
   }
-  if (operands.size() < 2) {
-    err << "des: needs KEY and DATA\n" << kDesUsage << '\n';
-    return kExitUsage;
+
+  if (rate) {
+    if (ecb || decrypt) return UsageError("--rate takes no --ecb or --decrypt", err);
+    if (operands.size() != 1) return UsageError("--rate needs exactly one KEY", err);
+    std::optional<std::string> keyText = CheckedKey(operands.front(), err);
+    if (!keyText) return kExitUsage;
+    const destool::KeyRating rating = destool::RateKey(*keyText);
+    SecureWipe(keyText->data(), keyText->size());
+    out << "L: " << rating.left << "\nR: " << rating.right << '\n';
+    return kExitOk;
   }
 
+  if (operands.size() < 2) return UsageError("needs KEY and DATA", err);
   const std::optional<std::string> dataText =
-      NormaliseData({operands.begin() + 1, operands.end()}, err);
+      CheckedData({operands.begin() + 1, operands.end()}, err);
   if (!dataText) return kExitUsage;
-  std::optional<std::string> keyText = NormaliseKey(operands.front(), err);
+  std::optional<std::string> keyText = CheckedKey(operands.front(), err);
   if (!keyText) return kExitUsage;
-  std::vector<std::uint8_t> key = HexBytes(*keyText);
+  const std::string result =
+      destool::Cipher(decrypt ? destool::Direction::kDecrypt : destool::Direction::kEncrypt, !ecb,
+                      *keyText, *dataText);
   SecureWipe(keyText->data(), keyText->size());
-
-  std::vector<std::uint8_t> data = HexBytes(*dataText);
-  const int flags = (ecb ? kCipherEcb : 0) | (key.size() == 16 ? kCipherTripleDes : 0);
-  const int count = static_cast<int>(data.size());
-  if (decrypt) {
-    CipherBackward(flags, key, data.data(), count, data.data());
-  } else {
-    CipherForward(flags, key, data.data(), count, data.data());
-  }
-  SecureWipe(key.data(), key.size());
-  out << ToHex(data) << '\n';
+  out << result << '\n';
   return kExitOk;
 }
 
@@ -123,6 +116,9 @@ const CliCommand& DesCommand() {
                          DES (16 hex digit KEY) or two-key triple DES (32 digits), CBC with a
                          zero initial vector unless --ecb; shorter keys are left-padded with 0,
                          DATA right-padded with 0 to whole blocks; prints upper-case hex
+  des --rate KEY         rates each 8-byte half of KEY (padded as above) against the DES weak
+                         and semi-weak keys, parity bits ignored: "L: " and "R: " lines with
+                         GOOD, WEAK or SEMI WEAK ("R: N/A" for an 8-byte key)
 )usage"};
   return kRow;
 }

@@ -697,22 +697,49 @@ class MainWindowTest : public QObject {
     QVERIFY(!Checked(frame_, Command::kEditRegister));
   }
 
+  // Keys typed in the DES tool's fields reach the main window's accelerators first.
+  void desToolPassesTheAcceleratorsOn() {
+    Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    frame_->Action(Command::kDesTool)->trigger();
+    CDESTool* tool = app_->DesTool();
+    tool->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tool));
+    auto* key = tool->findChild<QComboBox*>(QStringLiteral("keyBox"));
+    QVERIFY(key != nullptr);
+    key->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return key->hasFocus(); }));
+    QVERIFY(app_->Terminal()->isVisible());
+    QTest::keyClick(key->lineEdit(), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(!app_->Terminal()->isVisible());
+    QTest::keyClick(key->lineEdit(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(Checked(frame_, Command::kEditRegister));
+    QTest::keyClick(key->lineEdit(), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(app_->Terminal()->isVisible());
+    // Plain keys stay the field's.
+    key->lineEdit()->clear();
+    QTest::keyClicks(key->lineEdit(), QStringLiteral("ab"));
+    QCOMPARE(key->currentText(), QStringLiteral("AB"));
+  }
+
   void floatingWindowsSnapToTheMainWindowAndTheScreen() {
     Start({Reader("Plenivox 1.1", false, 9600, 1)});
     if (!WindowSnapGroup::PlatformPlacesWindows()) QSKIP("the window system places windows");
-    QWidget* edit = app_->EditRegister();
-    edit->show();
-    const QRect main = frame_->frameGeometry();
-    edit->move(main.x() + main.width() + 5, main.y() + 40);
-    QCOMPARE(edit->frameGeometry().left(), main.x() + main.width());
-    QCOMPARE(edit->frameGeometry().top(), main.y() + 40);
-    // Eight pixels away is too far to snap.
-    edit->move(main.x() + main.width() + 8, main.y() + 200);
-    QCOMPARE(edit->frameGeometry().left(), main.x() + main.width() + 8);
+    for (QWidget* edit : {static_cast<QWidget*>(app_->EditRegister()),
+                          static_cast<QWidget*>(app_->DesTool())}) {
+      edit->show();
+      const QRect main = frame_->frameGeometry();
+      edit->move(main.x() + main.width() + 5, main.y() + 40);
+      QCOMPARE(edit->frameGeometry().left(), main.x() + main.width());
+      QCOMPARE(edit->frameGeometry().top(), main.y() + 40);
+      // Eight pixels away is too far to snap.
+      edit->move(main.x() + main.width() + 8, main.y() + 200);
+      QCOMPARE(edit->frameGeometry().left(), main.x() + main.width() + 8);
 
-    const QRect screen = frame_->screen()->availableGeometry();
-    edit->move(screen.left() + 7, screen.top() + 100);
-    QCOMPARE(edit->frameGeometry().left(), screen.left());
+      const QRect screen = frame_->screen()->availableGeometry();
+      edit->move(screen.left() + 7, screen.top() + 100);
+      QCOMPARE(edit->frameGeometry().left(), screen.left());
+      edit->hide();
+    }
   }
 
   void applyWithAHighBaudRateAsksFirst() {
