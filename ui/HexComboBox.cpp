@@ -13,6 +13,8 @@ HexComboBox::HexComboBox(int maxLength, int padWidth, QWidget* parent)
     : QComboBox(parent), padWidth_(padWidth) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+  // Completing typed text from the list would turn a short key or code into another one.
+  setCompleter(nullptr);
   validator_ = new HexInputValidator(this);
   setValidator(validator_);
   if (maxLength > 0) lineEdit()->setMaxLength(maxLength);

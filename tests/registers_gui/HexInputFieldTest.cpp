@@ -191,4 +191,19 @@ TEST(HexComboBoxTest, VerbatimTextStandsWhenSetButNotWhenTyped) {
   EXPECT_EQ(combo.currentText(), QStringLiteral("C"));
 }
 
+// Typing the start of a list item leaves what was typed: "A" in the key type box is key type 0A
+// once padded, not the list's AA.
+TEST(HexComboBoxTest, TypedTextIsNotCompletedFromTheList) {
+  HexComboBox combo(2, 2);
+  combo.addItems({QStringLiteral("AA"), QStringLiteral("BB")});
+  combo.setEditText(QString());
+  combo.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+  QTest::keyClicks(combo.lineEdit(), QStringLiteral("A"));
+  EXPECT_EQ(combo.currentText(), QStringLiteral("A"));
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(&combo, &leave);
+  EXPECT_EQ(combo.currentText(), QStringLiteral("0A"));
+}
+
 }  // namespace
