@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pages/isocommands/IsoCommandsLogic.h"
+#include "pages/myd/MyDLogic.h"
 #include "pages/operations/OperationsLogic.h"
 #include "pages/ticketing/TicketingLogic.h"
 #include "readerlib/AsciiCase.h"
@@ -17,10 +18,11 @@ std::unique_ptr<CardPageLogic> Make(PageContext& context) {
 }
 
 // In the order of the settings file's sections.
-constexpr std::array<CardPageLogicRow, 3> kRows{{
+constexpr std::array<CardPageLogicRow, 4> kRows{{
     {PageId::kOperations, &Make<OperationsLogic>},
     {PageId::kIsoCommands, &Make<IsoCommandsLogic>},
     {PageId::kTicketing, &Make<TicketingLogic>},
+    {PageId::kMyD, &Make<MyDLogic>},
 }};
 
 }  // namespace

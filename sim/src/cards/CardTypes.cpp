@@ -4,6 +4,7 @@
 
 #include "sim/src/cards/ClassicCard.h"
 #include "sim/src/cards/Iso15693Card.h"
+#include "sim/src/cards/MyDCard.h"
 #include "sim/src/cards/TypeBCard.h"
 
 namespace tw::sim {
@@ -17,6 +18,7 @@ std::unique_ptr<CardTechnology> classic1k(Card& image) { return std::make_unique
 std::unique_ptr<CardTechnology> classic4k(Card& image) { return std::make_unique<ClassicCard>(image, true); }
 std::unique_ptr<CardTechnology> typeB(Card& image) { return std::make_unique<TypeBCard>(image); }
 std::unique_ptr<CardTechnology> iso15693(Card& image) { return std::make_unique<Iso15693Card>(image); }
+std::unique_ptr<CardTechnology> myd(Card& image) { return std::make_unique<MyDCard>(image); }
 
 const std::vector<CardType>& table() {
   static const std::vector<CardType> types{
@@ -24,6 +26,7 @@ const std::vector<CardType>& table() {
       {"classic4k", "MIFARE Classic 4K", {4, 7, 10}, {0x04, 0xD4, 0xE5, 0xF6}, 256, makeClassic4k, classic4k},
       {"typeb", "ISO 14443-B", {4}, {0x82, 0x0D, 0xE1, 0x74}, 0, Card::typeB, typeB},
       {"iso15693", "ISO 15693", {8}, {0xE0, 0x04, 0x01, 0x50, 0x12, 0x34, 0x56, 0x78}, 7, Card::iso15693, iso15693},
+      {"myd", "my-d secure memory", {8}, {0xE0, 0x05, 0x10, 0x11, 0x22, 0x33, 0x44, 0x55}, MyDCard::kPages, MyDCard::makeImage, myd},
   };
   return types;
 }
