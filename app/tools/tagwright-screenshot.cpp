@@ -28,6 +28,7 @@
 #include "app/gui/CTagwrightView.h"
 #include "pages/common/CViewPage.h"
 #include "sim/Card.h"
+#include "sim/CardTypes.h"
 #include "sim/PtySimulator.h"
 #include "terminal/views/CDialogTerminal.h"
 
@@ -40,6 +41,8 @@ struct PageScene {
   const char* file;
   std::vector<std::pair<const char*, const char*>> fields;  // settings key, text
   std::vector<const char*> actions;
+  // The card in the field for this page, as --card names it; null: the MIFARE Classic card.
+  const char* card = nullptr;
 };
 
 const PageScene kPageScenes[] = {
@@ -49,6 +52,7 @@ const PageScene kPageScenes[] = {
      {{"Sector", "01"}, {"Block", "05"}, {"ValueBlockData", "00000064"}, {"Value", "0000000A"}},
      {"login", "write", "decrement", "read"}},
     {tw::PageId::kIsoCommands, "iso-commands-page.png", {}, {"req-a", "rats"}},
+    {tw::PageId::kMyD, "myd-page.png", {}, {"authenticate", "send"}, "myd"},
 };
 
 void TypeInto(QWidget* field, const char* text) {
@@ -80,8 +84,8 @@ bool GrabPages(const QString& folder) {
   options.simulate = bus;
   CTagwrightApp app;
   if (!app.Start(options)) return false;
-  app.Simulator()->reader(0).placeCard(
-      tw::sim::Card::classic({0x8C, 0x41, 0x2E, 0x07}, tw::sim::Card::factoryKey()));
+  const tw::sim::Card classic = tw::sim::Card::classic({0x8C, 0x41, 0x2E, 0x07}, tw::sim::Card::factoryKey());
+  app.Simulator()->reader(0).placeCard(classic);
   app.Connection().OpenOrClose();
   if (!app.Connection().IsOpen()) return false;
   bool ok = true;
@@ -89,6 +93,12 @@ bool GrabPages(const QString& folder) {
     // Each picture shows only its own page's answers.
     if (auto* clear = app.Terminal()->findChild<QPushButton*>(QStringLiteral("clearViewButton"))) {
       clear->click();
+    }
+    if (scene.card != nullptr) {
+      tw::sim::CardSpec spec = tw::sim::parseCardSpec(scene.card);
+      if (spec.card) app.Simulator()->reader(0).placeCard(std::move(*spec.card));
+    } else {
+      app.Simulator()->reader(0).placeCard(classic);
     }
     app.View()->ShowPage(scene.page);
     CViewPage* page = app.View()->Page(scene.page);
