@@ -27,6 +27,9 @@ CViewMyDS::CViewMyDS(tw::PageContext& context, QWidget* parent)
   commandList_->setObjectName(QStringLiteral("fieldCommandList"));
   for (const Fields::Command& command : Fields::Commands()) commandList_->addItem(tw::FromUtf8View(command.item));
   FieldLabel(Fields::kCommandKey)->setBuddy(commandList_);
+  FieldWidget(Fields::kUidKey)->setToolTip(tw::FromUtf8View(Fields::kUidToolTip));
+  FieldWidget(Fields::kAddressedKey)->setToolTip(tw::FromUtf8View(Fields::kAddressedToolTip));
+  FieldWidget(Fields::kMacKey)->setToolTip(tw::FromUtf8View(Fields::kMacToolTip));
   hint_ = new QLabel(this);
   hint_->setObjectName(QStringLiteral("dataHint"));
 

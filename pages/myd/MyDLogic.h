@@ -31,6 +31,12 @@ class MyDLogic final : public CardPageLogic {
   static constexpr std::string_view kEmptyAuthData = "3815813186478727454954";
   static constexpr std::string_view kAuthDataLabel =
       "Data: KeyPage(1) + KeyIndex(1) + CounterPage(2) + DiversificationData(8)";
+  // Tool tips of the fields (the buttons' are in their action rows).
+  static constexpr std::string_view kUidToolTip =
+      "UID of an ISO15693 card. Only valid in addressed mode, dependent on option bytes.";
+  static constexpr std::string_view kAddressedToolTip =
+      "Enables or disables adressed mode (Only valid for ISO15693 tags).";
+  static constexpr std::string_view kMacToolTip = "Enables or disables the use of MAC.";
   // Logged in red when the Command field names no item of the list.
   static constexpr std::string_view kNoCommand = "No my-d command is selected.";
 

@@ -103,6 +103,13 @@ TEST_F(MyDPage, ControlsFollowTheListTheMacBoxAndAddressedMode) {
   EXPECT_FALSE(Child<QPushButton>("action-send")->isEnabled());
   EXPECT_EQ(Child<QPushButton>("action-authenticate")->toolTip(),
             QStringLiteral("Select and authenticate to a MyD-S card."));
+  EXPECT_EQ(Child<QPushButton>("action-send")->toolTip(),
+            QStringLiteral("Sends a MyD-S command and data to the MyD-S card."));
+  EXPECT_EQ(Child<HexLineEdit>("fieldUID")->toolTip(),
+            QStringLiteral("UID of an ISO15693 card. Only valid in addressed mode, dependent on option bytes."));
+  EXPECT_EQ(Child<QCheckBox>("fieldAdressedMode")->toolTip(),
+            QStringLiteral("Enables or disables adressed mode (Only valid for ISO15693 tags)."));
+  EXPECT_EQ(Child<QCheckBox>("fielduseMAC")->toolTip(), QStringLiteral("Enables or disables the use of MAC."));
 
   ChooseCommand(4);
   EXPECT_EQ(page_->Logic().Field("Command"), "4");
