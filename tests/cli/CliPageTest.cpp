@@ -160,6 +160,19 @@ TEST(CliPageQuestionTest, LockAsksOnTheTerminalAndSendsOnlyOnYes) {
   }
 }
 
+TEST(CliPageCardFileTest, AMyDCardKeepsWhatThePageWroteForTheNextRun) {
+  ScratchFolder folder;
+  CliRun run = RunCli("--simulate 'Plenivox 1.1' --card myd --card-file card.txt page MyD-S authenticate "
+                      "Command=5 Data=01020304050607080A0B send",
+                      folder.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "00\n0102030405060708\n");
+  EXPECT_NE(ReadWholeFile(folder / "card.txt").find("type myd\nuid E005101122334455\n00 01020304050607080A0B"),
+            std::string::npos);
+  run = RunCli("--simulate 'Plenivox 1.1' --card-file card.txt page MyD-S authenticate send", folder.Path());
+  EXPECT_EQ(run.out, "00\n0102030405060708\n") << run.err;
+}
+
 TEST(CliPageSettingsTest, SettingsFileLoadsThePagesFirst) {
   ScratchFolder folder;
   WriteWholeFile(folder / "setup.cfg",

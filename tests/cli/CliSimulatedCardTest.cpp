@@ -66,6 +66,7 @@ TEST(CliSimulatedCard, CardTypesAnswerTheirOwnCommands) {
       {"typeb:11223344", "'iso reqb'", "501122334400000000008171"},
       {"iso15693", "'transfer data:030A260100'", "000078563412500104E0"},
       {"classic1k", "'iso reqa'", "0400"},
+      {"myd", "select", "E005101122334455"},
       {"none", "select", "N"},
   };
   for (const auto& row : rows) {
