@@ -134,7 +134,8 @@ void MyDLogic::SelectCard() {
   connection.SetReceiveMode(kReceiveNormal);
   DataBuffer answer{};
   connection.Transceive("select", CommandData(connection.IsAscii()).Build(), answer);
-  for (int retry = 0; retry < kSelectRetries && IsEmptyData(answer); ++retry) {
+  // A line that hung up answers nothing, however often it is asked.
+  for (int retry = 0; retry < kSelectRetries && IsEmptyData(answer) && connection.LineAlive(); ++retry) {
     ReadAnswer(connection.SerialReader(), answer);
   }
   connection.SetReceiveMode(kReceiveCollect);

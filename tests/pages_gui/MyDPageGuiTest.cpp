@@ -156,6 +156,17 @@ TEST_P(MyDPageFraming, AuthenticateWriteAndReadTheCard) {
       << app_->Terminal()->Log().PlainText();
 }
 
+TEST_F(MyDPage, ButtonsReturnWhenTheReaderIsGone) {
+  ASSERT_NO_FATAL_FAILURE(Start(false));
+  Activate();
+  QTest::keyClick(frame_, Qt::Key_F5);
+  ASSERT_TRUE(app_->Connection().IsOpen());
+  app_->Simulator()->stop();
+  QTest::mouseClick(Child<QPushButton>("action-authenticate"), Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>("action-send"), Qt::LeftButton);
+  EXPECT_TRUE(LogShows("gone")) << app_->Terminal()->Log().PlainText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Framings, MyDPageFraming, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
