@@ -82,6 +82,8 @@ TEST_P(MyDFrames, SendBuildsTheCardCommandOfEveryForm) {
       // Both address bytes go out, high byte first in ASCII and low byte first in binary.
       {"a two-digit block is address 0020h",
        {{"Page", "20"}}, "0320100020", {5, 3, 0x20, 0x10, 0x20, 0x00}},
+      {"a three-digit block is address 0200h",
+       {{"Page", "200"}}, "0320100200", {5, 3, 0x20, 0x10, 0x00, 0x02}},
       {"an odd Data gets a 0 appended",
        {{"Command", "6"}, {"Data", "123"}}, "05209020001230", {7, 5, 0x20, 0x90, 0x00, 0x20, 0x12, 0x30}},
   };
