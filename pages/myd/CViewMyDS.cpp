@@ -34,8 +34,8 @@ CViewMyDS::CViewMyDS(tw::PageContext& context, QWidget* parent)
   hint_->setObjectName(QStringLiteral("dataHint"));
 
   connect(commandList_, &QComboBox::activated, this, [this, commandIndex](int index) {
-    commandIndex->setText(QString::number(index));
     Logic().SetField(Fields::kCommandKey, std::to_string(index));
+    commandIndex->setText(QString::number(index));
     ShowHint();
   });
   // Loading, Set to Default and the actions show the logic's texts in the fields.

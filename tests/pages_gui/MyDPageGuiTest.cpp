@@ -112,6 +112,7 @@ TEST_F(MyDPage, ControlsFollowTheListTheMacBoxAndAddressedMode) {
   EXPECT_EQ(Child<QCheckBox>("fielduseMAC")->toolTip(), QStringLiteral("Enables or disables the use of MAC."));
 
   ChooseCommand(4);
+  EXPECT_EQ(list->currentText(), QStringLiteral("Write"));
   EXPECT_EQ(page_->Logic().Field("Command"), "4");
   EXPECT_EQ(Hint(), QStringLiteral("Data: data(8) + access(2)"));
   Child<QCheckBox>("fielduseMAC")->click();
