@@ -59,6 +59,7 @@ const PageScene kPageScenes[] = {
      {"login", "write", "read"}},
     {tw::PageId::kJewel, "jewel-page.png", {{"Add", "10"}, {"Data", "5A"}},
      {"get-uid", "write-e", "read-all"}, "jewel:0A1B2C3D"},
+    {tw::PageId::kMyD, "myd-page.png", {}, {"authenticate", "send"}, "myd"},
 };
 
 void TypeInto(QWidget* field, const char* text) {

@@ -4,6 +4,7 @@
 
 #include "pages/isocommands/IsoCommandsLogic.h"
 #include "pages/jewel/JewelLogic.h"
+#include "pages/myd/MyDLogic.h"
 #include "pages/operations/OperationsLogic.h"
 #include "pages/ticketing/TicketingLogic.h"
 #include "pages/wiegand/WiegandLogic.h"
@@ -23,6 +24,7 @@ constexpr auto kRows = std::to_array<CardPageLogicRow>({
     {PageId::kOperations, &Make<OperationsLogic>},
     {PageId::kIsoCommands, &Make<IsoCommandsLogic>},
     {PageId::kTicketing, &Make<TicketingLogic>},
+    {PageId::kMyD, &Make<MyDLogic>},
     {PageId::kWiegand, &Make<WiegandLogic>},
     {PageId::kJewel, &Make<JewelLogic>},
 });

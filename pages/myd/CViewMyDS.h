@@ -1,11 +1,24 @@
-// The "my-d" page. An empty page for now; its own view fills it.
+// The "my-d" page: authentication to a my-d secure memory card and its memory commands, with
+// or without a MAC, to the selected card or, in addressed mode, to the card of the UID.
 #pragma once
 
-#include "pages/common/CViewPage.h"
+#include "pages/common/CViewCardPage.h"
 
-class CViewMyDS : public CViewPage {
+class QComboBox;
+class QLabel;
+
+class CViewMyDS : public CViewCardPage {
   Q_OBJECT
 
  public:
   explicit CViewMyDS(tw::PageContext& context, QWidget* parent = nullptr);
+
+ private:
+  // The list, the data hint and the UID's enabling follow the logic's fields.
+  void ShowCommand();
+  void ShowHint();
+  void ShowUidEnabling();
+
+  QComboBox* commandList_ = nullptr;
+  QLabel* hint_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "sim/src/MyDCommands.h"
 #include "sim/src/cards/ClassicCard.h"
 #include "sim/src/cards/Crc16.h"
 
@@ -327,6 +328,8 @@ std::optional<CommandOutcome> CommandHandler::run(ReaderState& s, Action action,
     case Action::LockBlock: return lockBlock(s, d);
     case Action::TransferData: return transferData(s, d);
     case Action::BootloaderControl: return bootloaderControl(s, d);
+    case Action::MyDAuthenticate: return myDAuthenticate(s, d);
+    case Action::MyDCommand: return myDCommand(s, d);
   }
   return bad();
 }

@@ -43,6 +43,16 @@ constexpr std::array kZwyn{
     CommandEntry{"dn", Action::LedOff, 0},
 };
 
+// Zwyn's codes and the my-d secure memory codes.
+constexpr auto kPlenivox = [] {
+  std::array<CommandEntry, kZwyn.size() + 2> set{};
+  std::size_t i = 0;
+  for (const CommandEntry& entry : kZwyn) set[i++] = entry;
+  set[i++] = CommandEntry{"as", Action::MyDAuthenticate, kVariableData};
+  set[i++] = CommandEntry{"z", Action::MyDCommand, kVariableData};
+  return set;
+}();
+
 constexpr std::array kIso09{
     kDot,
     kBootloaderControl,
@@ -186,6 +196,7 @@ bool fits(const CommandEntry& entry, std::size_t rest, int dataUnits) {
 }  // namespace
 
 CommandSet CommandSets::zwyn() { return kZwyn; }
+CommandSet CommandSets::plenivox() { return kPlenivox; }
 CommandSet CommandSets::iso09() { return kIso09; }
 CommandSet CommandSets::qvr() { return kQvr; }
 CommandSet CommandSets::mifare015() { return kMifare015; }

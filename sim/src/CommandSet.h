@@ -36,6 +36,8 @@ enum class Action {
   LockBlock,       // block
   TransferData,    // "t": count, options, the card frame
   BootloaderControl,  // "%": probe (FFh), bootloader version (03h), activation (02h + PIN)
+  MyDAuthenticate,    // "as": flags, optional UID, 12 authentication bytes
+  MyDCommand,         // "z": length, flags, optional UID, my-d command, page address, data
 };
 
 // Data that follows a code, counted in bytes (ASCII framing carries two hex digits per byte).
@@ -51,7 +53,8 @@ using CommandSet = std::span<const CommandEntry>;
 
 // The command sets of the firmware families, as their firmware spells the codes.
 struct CommandSets {
-  static CommandSet zwyn();  // also the Plenivox firmware
+  static CommandSet zwyn();
+  static CommandSet plenivox();  // Zwyn's codes and the my-d codes
   static CommandSet iso09();
   static CommandSet qvr();
   static CommandSet mifare015();

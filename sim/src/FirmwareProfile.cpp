@@ -30,8 +30,8 @@ const std::array<FirmwareProfile, 13>& profiles() {
       FirmwareProfile{"Zwyn 2", 10, CommandSets::zwyn(), kCrLf, true, true, kAB},
       FirmwareProfile{"KORVATIN 1", 5, CommandSets::qvr(), kCrLf, true, true, kA},
       FirmwareProfile{"QVR 1", 5, CommandSets::qvr(), kCrLf, true, true, kA},
-      FirmwareProfile{"Plenivox 1.0", 6, CommandSets::zwyn(), kCrLf, true, true, kAll},
-      FirmwareProfile{"Plenivox 1", 11, CommandSets::zwyn(), kCrLf, true, true, kAll},
+      FirmwareProfile{"Plenivox 1.0", 6, CommandSets::plenivox(), kCrLf, true, true, kAll},
+      FirmwareProfile{"Plenivox 1", 11, CommandSets::plenivox(), kCrLf, true, true, kAll},
       FirmwareProfile{"Mifare 1", 8, CommandSets::mifare1(), kCrLf, true, true, kA},
       FirmwareProfile{"KORVATIN 0", 0, CommandSets::korvatin0(), kLfCr, false, true, kA},
   };

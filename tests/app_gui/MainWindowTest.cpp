@@ -226,8 +226,8 @@ class MainWindowTest : public QObject {
         "  S&et Communication Timeout", "  &Reset Communication\tEsc", "  ----",
         "  Set &Factory Defaults\tCtrl+D", "  Set Register / &Flag immediately",
         "  &Apply Settings\tCtrl+W", "&Simulator", "  MIFARE Classic 1K", "  MIFARE Classic 4K",
-        "  ISO 14443-B", "  ISO 15693", "  Wiegand administration card", "  Jewel", "  ----",
-        "  &No Card", "&Window", "  &Terminal\tCtrl+T", "  &DES Tool",
+        "  ISO 14443-B", "  ISO 15693", "  Wiegand administration card", "  Jewel",
+        "  my-d secure memory", "  ----", "  &No Card", "&Window", "  &Terminal\tCtrl+T", "  &DES Tool",
         "  &Edit Register\tCtrl+R", "&Help", "  &Help Topics", "  ----", "  &About..."};
     QCOMPARE(lines, expected);
     QCOMPARE(frame_->Action(Command::kOpenClose)->statusTip(), QStringLiteral("Open / Close Reader"));
@@ -266,6 +266,7 @@ class MainWindowTest : public QObject {
     };
     for (const Row& row : {Row{"MIFARE Classic 4K", "classic4k"}, Row{"&No Card", ""},
                            Row{"ISO 15693", "iso15693"}, Row{"Jewel", "jewel"},
+                           Row{"my-d secure memory", "myd"},
                            Row{"MIFARE Classic 1K", "classic1k"}}) {
       entry(row.entry)->trigger();
       const auto card = app_->Simulator()->reader(0).card();

@@ -110,7 +110,25 @@ INSTANTIATE_TEST_SUITE_P(
                  2, "", "has no key Colour", ""},
         PageCase{"UnknownSection",
                  "--simulate page Register Block=01",
-                 2, "", "sections: StandardOperations", ""}),
+                 2, "", "sections: StandardOperations", ""},
+        // A my-d card in the field: page 2000h holds "my-d".
+        PageCase{"MyDAuthenticateThenRead",
+                 "--simulate 'Plenivox 1.1' --card myd --trace page MyD-S authenticate send",
+                 0, "00\n6D792D6400000000\n", ">>as20651714993642177226323897", ""},
+        PageCase{"MyDAddressedWriteWithMacBinary",
+                 "--simulate 'Plenivox 1.1' --card myd --protocol binary --baud 460800 --trace page MyD-S "
+                 "AdressedMode=1 UID=E005101122334455 useMAC=1 authenticate Command=5 Data=A0A1A2A3A4A5A6A7 send",
+                 0, "00\nA0 A1 A2 A3 A4 A5 A6 A7\n",
+                 ">>02 01 16 7A 13 C0 E0 05 10 11 22 33 44 55 B0 00 20 A0 A1 A2 A3 A4 A5 A6 A7", ""},
+        PageCase{"MyDUnselectedCardStaysSilent",
+                 "--simulate 'Plenivox 1.1' --card myd --trace page MyD-S Page=20 Data=123 send",
+                 0, "N\n", ">>z05201000201230", ""},
+        PageCase{"MyDCommandOutsideTheList",
+                 "--simulate 'Plenivox 1.1' --card myd --trace page MyD-S Command=9 send",
+                 6, "", "No my-d command is selected.", ">>z"},
+        PageCase{"MyDNeedsPlenivox",
+                 "--simulate 'Zwyn 2.2' --card myd page MyD-S send",
+                 2, "", "needs a Plenivox 1 firmware", ""}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 // Runs the CLI on a pseudo-terminal, answers its first question with `answer` and returns all
@@ -155,6 +173,19 @@ TEST(CliPageQuestionTest, LockAsksOnTheTerminalAndSendsOnlyOnYes) {
     const std::string shown = RunOnTerminal(lock, no);
     EXPECT_EQ(shown.find(">>k"), std::string::npos) << shown;
   }
+}
+
+TEST(CliPageCardFileTest, AMyDCardKeepsWhatThePageWroteForTheNextRun) {
+  ScratchFolder folder;
+  CliRun run = RunCli("--simulate 'Plenivox 1.1' --card myd --card-file card.txt page MyD-S authenticate "
+                      "Command=5 Data=01020304050607080A0B send",
+                      folder.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "00\n0102030405060708\n");
+  EXPECT_NE(ReadWholeFile(folder / "card.txt").find("type myd\nuid E005101122334455\n00 01020304050607080A0B"),
+            std::string::npos);
+  run = RunCli("--simulate 'Plenivox 1.1' --card-file card.txt page MyD-S authenticate send", folder.Path());
+  EXPECT_EQ(run.out, "00\n0102030405060708\n") << run.err;
 }
 
 TEST(CliPageSettingsTest, SettingsFileLoadsThePagesFirst) {

@@ -67,6 +67,7 @@ TEST(CliSimulatedCard, CardTypesAnswerTheirOwnCommands) {
       {"iso15693", "'transfer data:030A260100'", "000078563412500104E0"},
       {"classic1k", "'iso reqa'", "0400"},
       {"jewel", "'iso reqa'", "000C"},
+      {"myd", "select", "E005101122334455"},
       {"none", "select", "N"},
   };
   for (const auto& row : rows) {

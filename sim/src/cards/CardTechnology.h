@@ -8,6 +8,7 @@
 namespace tw::sim {
 
 class ClassicCard;
+class MyDCard;
 
 using CardFrame = std::span<const std::uint8_t>;
 // The card's answer to one frame; nullopt when it stays silent.
@@ -36,6 +37,8 @@ class CardTechnology {
   virtual CardAnswer transceive(CardFrame frame, FrameKind kind) = 0;
   // The MIFARE Classic memory commands; nullptr for cards without one.
   virtual ClassicCard* classic() { return nullptr; }
+  // The my-d secure memory commands; nullptr for other cards.
+  virtual MyDCard* myd() { return nullptr; }
 
   // True once after the card's memory changed, so that a stored copy can follow it.
   bool takeChanged() {

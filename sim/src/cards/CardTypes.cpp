@@ -5,6 +5,7 @@
 #include "sim/src/cards/ClassicCard.h"
 #include "sim/src/cards/Iso15693Card.h"
 #include "sim/src/cards/JewelCard.h"
+#include "sim/src/cards/MyDCard.h"
 #include "sim/src/cards/TypeBCard.h"
 #include "sim/src/cards/WiegandAdminCard.h"
 
@@ -20,6 +21,7 @@ std::unique_ptr<CardTechnology> classic4k(Card& image) { return std::make_unique
 std::unique_ptr<CardTechnology> typeB(Card& image) { return std::make_unique<TypeBCard>(image); }
 std::unique_ptr<CardTechnology> iso15693(Card& image) { return std::make_unique<Iso15693Card>(image); }
 std::unique_ptr<CardTechnology> jewel(Card& image) { return std::make_unique<JewelCard>(image); }
+std::unique_ptr<CardTechnology> myd(Card& image) { return std::make_unique<MyDCard>(image); }
 
 const std::vector<CardType>& table() {
   static const std::vector<CardType> types{
@@ -29,6 +31,7 @@ const std::vector<CardType>& table() {
       {"iso15693", "ISO 15693", {8}, {0xE0, 0x04, 0x01, 0x50, 0x12, 0x34, 0x56, 0x78}, 7, Card::iso15693, iso15693},
       {"wiegand", "Wiegand administration card", {4, 7, 10}, {0x04, 0x57, 0x1E, 0x6A}, 64, WiegandAdminCard::make, classic1k},
       {"jewel", "Jewel", {4, 7}, {0x01, 0x02, 0x03, 0x04}, 8, JewelCard::make, jewel},
+      {"myd", "my-d secure memory", {8}, {0xE0, 0x05, 0x10, 0x11, 0x22, 0x33, 0x44, 0x55}, MyDCard::kPages, MyDCard::makeImage, myd},
   };
   return types;
 }
