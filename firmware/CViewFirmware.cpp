@@ -1,6 +1,7 @@
 #include "firmware/CViewFirmware.h"
 
 #include <QApplication>
+#include <initializer_list>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -91,7 +92,9 @@ CViewFirmware::CViewFirmware(tw::PageContext& context, std::unique_ptr<tw::Firmw
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fileRow);
   layout->addWidget(warning);
+  layout->addSpacing(8);
   layout->addWidget(notice);
+  layout->addSpacing(8);
   layout->addLayout(updateRow);
   layout->addWidget(progress_);
   layout->addStretch(1);
@@ -138,6 +141,7 @@ void CViewFirmware::ShowControls() {
   if (path_->text() != path) {
     path_->setText(path);
     path_->setCursorPosition(static_cast<int>(path.size()));
+    path_->deselect();
   }
 }
 
@@ -162,8 +166,10 @@ void CViewFirmware::LoadFile(const QString& path) {
 }
 
 void CViewFirmware::StartUpdate() {
-  start_->setEnabled(false);
-  load_->setEnabled(false);
+  // While the update runs only the progress bar moves.
+  for (QWidget* input : std::initializer_list<QWidget*>{start_, load_, bootloaderVersion_, eeprom_}) {
+    input->setEnabled(false);
+  }
   logic_->StartUpdate(*this);
   if (waitCursor_) QApplication::restoreOverrideCursor();
   waitCursor_ = false;

@@ -30,6 +30,7 @@
 #include "sim/Card.h"
 #include "sim/PtySimulator.h"
 #include "terminal/views/CDialogTerminal.h"
+#include "app/tools/FirmwarePageScene.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ bool GrabPages(const QString& folder) {
       ok = false;
     }
   }
+  ok = GrabFirmwarePage(app, folder + "/firmware-page.png") && ok;
   return ok;
 }
 
