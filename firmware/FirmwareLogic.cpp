@@ -141,6 +141,11 @@ class FirmwareLogic::Exchange {
     if (pcsc_) {
       activated = Text(Control("%", data)) == "BL";
     } else {
+      // The byte trace would hold the PIN: what it holds so far goes to the log now, and the
+      // activation's own lines are dropped below.
+      if (std::string trace = TakeDebugTrace(connection_.SerialReader()); !trace.empty()) {
+        page_.log_.AppendLog(trace, kLogGrey);
+      }
       DataBuffer request{};
       if (ascii_) {
         std::array<char, 1 + 2 + kPinDigits> text{'0', '2'};
@@ -153,6 +158,8 @@ class FirmwareLogic::Exchange {
       DataBuffer answer{};
       activated = Text(TransceiveTimeout(connection_.SerialReader(), "%", request, answer, kProbeTimeoutMs)) == "BL";
       SecureWipe(request.data(), request.size());
+      std::string trace = TakeDebugTrace(connection_.SerialReader());
+      SecureWipe(trace.data(), trace.size());
     }
     SecureWipe(data.data(), data.size());
     return activated;

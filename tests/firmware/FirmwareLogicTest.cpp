@@ -55,6 +55,8 @@ TEST_P(FirmwareUpdateTest, UploadsTheWholeImageAndReopensTheReader) {
 
   ASSERT_TRUE(logic().LoadFirmware(path, dialogs_));
   EXPECT_EQ(logic().Path(), path);
+  // The byte trace is on, as an engineer may have left it: the PIN must not reach it.
+  SetDebugTrace(manager_.SerialReader(), 1);
   EXPECT_EQ(dialogs_.progressRange, 3);
   dialogs_.progress.clear();
 
@@ -75,9 +77,15 @@ TEST_P(FirmwareUpdateTest, UploadsTheWholeImageAndReopensTheReader) {
   EXPECT_TRUE(logic().HasFirmware());
   EXPECT_TRUE(logic().Controls().startUpdate);
   // Neither secret reaches the log.
+  const std::string trace = TakeDebugTrace(manager_.SerialReader());
+  for (const std::string& text : {trace, log_.entries.empty() ? std::string() : log_.entries.back().text}) {
+    EXPECT_EQ(text.find(std::string(testing::kFirmwarePassword)), std::string::npos) << text;
+    EXPECT_EQ(text.find("5C3E91A7"), std::string::npos) << text;
+    EXPECT_EQ(text.find("5C 3E 91 A7"), std::string::npos) << text;
+  }
   for (const auto& entry : log_.entries) {
-    EXPECT_EQ(entry.text.find(std::string(testing::kFirmwarePassword)), std::string::npos);
-    EXPECT_EQ(entry.text.find("5C3E91A7"), std::string::npos);
+    EXPECT_EQ(entry.text.find("5C3E91A7"), std::string::npos) << entry.text;
+    EXPECT_EQ(entry.text.find("5C 3E 91 A7"), std::string::npos) << entry.text;
   }
 }
 
@@ -237,6 +245,8 @@ TEST_P(FirmwareFaultTest, ReportsTheFaultAndALaterUpdateSucceeds) {
   ASSERT_TRUE(logic().LoadFirmware(Expect(plain), dialogs_));
   dialogs_.pin = "";
 
+  // The byte trace is on, as an engineer may have left it: the PIN must not reach it.
+  SetDebugTrace(manager_.SerialReader(), 1);
   // The chunk meets the fault (every resend of it too).
   model().answerUploadFrames({c.answer.begin(), c.answer.end()}, c.answer.empty() ? 6 : 1);
   EXPECT_NE(logic().StartUpdate(dialogs_), kUploadComplete);
@@ -245,6 +255,11 @@ TEST_P(FirmwareFaultTest, ReportsTheFaultAndALaterUpdateSucceeds) {
   EXPECT_EQ(host_.reopens, 0);
   EXPECT_TRUE(model().inBootloader());
   EXPECT_TRUE(logic().Controls().startUpdate);
+  const std::string trace = TakeDebugTrace(manager_.SerialReader());
+  EXPECT_NE(trace.find(">>"), std::string::npos) << "the trace was on";
+  EXPECT_EQ(trace.find("5C 3E 91 A7"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("5C3E91A7"), std::string::npos) << trace;
+  SetDebugTrace(manager_.SerialReader(), 0);
 
   // The reader stays in its bootloader; the next update starts over without a PIN.
   dialogs_.messages.clear();
