@@ -111,7 +111,7 @@ CViewFirmware::CViewFirmware(tw::PageContext& context, std::unique_ptr<tw::Firmw
 
 CViewFirmware::~CViewFirmware() = default;
 
-tw::SettingsSectionOwner& CViewFirmware::SettingsOwner() { return *logic_; }
+tw::SettingsSectionOwner& CViewFirmware::SettingsOwner() { return settings_; }
 
 void CViewFirmware::UpdateForReader() {
   logic_->UpdateForReader();

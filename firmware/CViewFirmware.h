@@ -32,6 +32,21 @@ class CViewFirmware : public CViewPage, private tw::FirmwareDialogs {
   tw::FirmwareLogic& Logic() { return *logic_; }
 
  private:
+  // Shows the boxes again once the logic has read its section.
+  class SettingsForwarder final : public tw::SettingsSectionOwner {
+   public:
+    explicit SettingsForwarder(CViewFirmware& page) : page_(page) {}
+    std::string_view SectionName() const override { return page_.logic_->SectionName(); }
+    void StoreSection(tw::SettingsWriter& out) const override { page_.logic_->StoreSection(out); }
+    void LoadSection(const tw::SettingsSection& section) override {
+      page_.logic_->LoadSection(section);
+      page_.ShowControls();
+    }
+
+   private:
+    CViewFirmware& page_;
+  };
+
   void LoadFirmware();
   void ShowControls();
 
@@ -56,4 +71,5 @@ class CViewFirmware : public CViewPage, private tw::FirmwareDialogs {
   CPassword* password_;
   CPINCode* pin_;
   bool waitCursor_ = false;
+  SettingsForwarder settings_{*this};
 };

@@ -247,9 +247,13 @@ TEST_P(FirmwareFaultTest, ReportsTheFaultAndALaterUpdateSucceeds) {
 
   // The byte trace is on, as an engineer may have left it: the PIN must not reach it.
   SetDebugTrace(manager_.SerialReader(), 1);
-  // The chunk meets the fault (every resend of it too).
-  model().answerUploadFrames({c.answer.begin(), c.answer.end()}, c.answer.empty() ? 6 : 1);
+  // The first chunk is taken; the second meets the fault (every resend of it too).
+  dialogs_.onProgress = [&](int position) {
+    if (position == 1) model().answerUploadFrames({c.answer.begin(), c.answer.end()}, c.answer.empty() ? 6 : 1);
+  };
   EXPECT_NE(logic().StartUpdate(dialogs_), kUploadComplete);
+  EXPECT_EQ(dialogs_.progress.back(), 1);
+  dialogs_.onProgress = nullptr;
   EXPECT_EQ(dialogs_.messages, std::vector<std::string>{c.message});
   EXPECT_EQ(tick_.stops, tick_.starts);
   EXPECT_EQ(host_.reopens, 0);
@@ -279,6 +283,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"UnknownAnswer", "?", "Unknown Error!"},
                       FaultCase{"Silence", "", "Reader does not respond!"}),
     [](const auto& info) { return info.param.label; });
+
+TEST_F(FirmwareOnSimulator, SimulatorStoppedMidUploadReportsNoResponse) {
+  Open("Plenivox 1.1", true);
+  ASSERT_TRUE(logic().LoadFirmware(Expect(FirmwarePlaintext(4 * testing::kChunkBytes)), dialogs_));
+  dialogs_.pin = "";
+  dialogs_.onProgress = [this](int position) {
+    if (position == 1) simulator_->stop();
+  };
+  EXPECT_EQ(logic().StartUpdate(dialogs_), kUploadNoResponse);
+  EXPECT_EQ(dialogs_.messages, std::vector<std::string>{"Reader does not respond!"});
+  EXPECT_EQ(host_.reopens, 0);
+  EXPECT_EQ(tick_.stops, tick_.starts);
+  EXPECT_FALSE(logic().Running());
+  EXPECT_TRUE(logic().HasFirmware());
+}
 
 TEST_F(FirmwareOnSimulator, ReaderGoneBeforeTheBootloaderAnswersReportsNoBootloader) {
   Open("Plenivox 1.1", true);

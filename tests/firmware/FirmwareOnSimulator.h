@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -65,6 +66,8 @@ class ScriptedFirmwareDialogs final : public FirmwareDialogs {
   int progressRange = -1;
   std::vector<int> progress;
   std::chrono::milliseconds waited{0};
+  // Runs after each progress step (with the position): lets a test act mid-upload.
+  std::function<void(int)> onProgress;
 
   bool AskPassword(SecretText& text) override {
     ++passwordQuestions;
@@ -84,7 +87,10 @@ class ScriptedFirmwareDialogs final : public FirmwareDialogs {
   }
   void ShowMessage(const FirmwareMessage& message) override { messages.emplace_back(message.text); }
   void SetProgressRange(int chunks) override { progressRange = chunks; }
-  void SetProgress(int position) override { progress.push_back(position); }
+  void SetProgress(int position) override {
+    progress.push_back(position);
+    if (onProgress) onProgress(position);
+  }
   void Wait(std::chrono::milliseconds duration) override { waited += duration; }
 };
 

@@ -24,6 +24,7 @@
 #include "firmware/CPINCode.h"
 #include "firmware/CPassword.h"
 #include "firmware/CViewFirmware.h"
+#include "session/SettingsSection.h"
 #include "sim/FirmwareFile.h"
 #include "sim/PtySimulator.h"
 #include "tests/support/ModalDialogAnswer.h"
@@ -117,6 +118,10 @@ TEST_F(FirmwarePage, ControlsFollowTheReaderAndTheLoadedFile) {
   EXPECT_TRUE(Child<QCheckBox>("writeEeprom")->isChecked());
   EXPECT_EQ(Child<QPushButton>("loadFirmware")->toolTip(), "Load an encrypted firmware file.");
   EXPECT_EQ(Child<QLineEdit>("path")->toolTip(), "Path and filename of loaded encrypted firmware file.");
+  page_->SettingsOwner().LoadSection(tw::SettingsSection::Parse("WriteProgramMemory = 1\r\nWriteEEPROM = 0\r\n"));
+  EXPECT_FALSE(Child<QCheckBox>("writeEeprom")->isChecked());
+  page_->SetDefaults();
+  EXPECT_TRUE(Child<QCheckBox>("writeEeprom")->isChecked());
 
   OpenReader();
   EXPECT_TRUE(Child<QPushButton>("loadFirmware")->isEnabled());
