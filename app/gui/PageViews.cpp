@@ -1,5 +1,8 @@
 #include "app/gui/PageViews.h"
 
+#include <memory>
+
+#include "app/gui/AppFirmwareHost.h"
 #include "app/gui/CTagwrightApp.h"
 #include "firmware/CViewFirmware.h"
 #include "pages/desfire/CViewDESFire.h"
@@ -35,6 +38,11 @@ CViewPage* MakeRegister(CTagwrightApp& app, tw::PageContext& context) {
   return page;
 }
 
+// The Firmware page reaches the program's reconnection, PC/SC polling and Register page.
+CViewPage* MakeFirmware(CTagwrightApp& app, tw::PageContext& context) {
+  return new CViewFirmware(context, std::make_unique<AppFirmwareHost>(app));
+}
+
 using tw::PageId;
 constexpr std::array<PageViewRow, tw::kPageCount> kRows{{
     {PageId::kRegister, &MakeRegister},
@@ -47,7 +55,7 @@ constexpr std::array<PageViewRow, tw::kPageCount> kRows{{
     {PageId::kWiegand, &Make<CViewWiegand>},
     {PageId::kJewel, &Make<CViewJewelTag>},
     {PageId::kKeyManagement, &Make<CViewKeyManagement>},
-    {PageId::kFirmware, &Make<CViewFirmware>},
+    {PageId::kFirmware, &MakeFirmware},
 }};
 
 constexpr bool MatchesRegistry() {

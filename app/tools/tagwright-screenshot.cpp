@@ -33,6 +33,7 @@
 #include "sim/CardTypes.h"
 #include "sim/PtySimulator.h"
 #include "terminal/views/CDialogTerminal.h"
+#include "app/tools/FirmwarePageScene.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ bool GrabPages(const QString& folder) {
       ok = false;
     }
   }
+  ok = GrabFirmwarePage(app, folder + "/firmware-page.png") && ok;
   return ok;
 }
 

@@ -58,6 +58,7 @@ const CliCommand& SendCommand();
 const CliCommand& MacroCommand();
 const CliCommand& RegistersCommand();
 const CliCommand& UploadCommand();
+const CliCommand& UpdateFirmwareCommand();
 const CliCommand& ListCommand();
 const CliCommand& DesCommand();
 const CliCommand& PageCommand();

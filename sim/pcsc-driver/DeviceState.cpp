@@ -49,6 +49,10 @@ void Apply(DeviceState& state, std::string_view key, std::string_view value) {
     if (auto bytes = ParseHexBytes(value);
         bytes && (bytes->size() == 4 || bytes->size() == 7 || bytes->size() == 10))
       state.uid = *bytes;
+  } else if (key == "firmware") {
+    if (value.size() <= 4096) state.firmwarePath.assign(value);
+  } else if (key == "firmware-key") {
+    if (auto bytes = ParseHexBytes(value); bytes && bytes->size() == 16) state.firmwareKey = *bytes;
   } else if (key == "escape") {
     if (value == "normal") state.escapeFault = EscapeFault::None;
     if (value == "wrong-type") state.escapeFault = EscapeFault::WrongType;

@@ -40,6 +40,9 @@ struct DeviceState {
   std::vector<std::uint8_t> atr = {0x3B, 0x80, 0x80, 0x01, 0x01};
   std::vector<std::uint8_t> uid = {0x04, 0xA2, 0x24, 0x1C, 0x5E, 0x31, 0x80};
   EscapeFault escapeFault = EscapeFault::None;
+  // The encrypted firmware file the bootloader accepts, and its 16-byte key; empty: none.
+  std::string firmwarePath;
+  std::vector<std::uint8_t> firmwareKey;
 };
 
 DeviceState ParseDeviceState(std::string_view text);

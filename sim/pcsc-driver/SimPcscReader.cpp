@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "sim/FirmwareFile.h"
 #include "sim/ReaderModel.h"
+#include "sim/ToolFiles.h"
 #include "sim/pcsc-driver/EscapeMessage.h"
 
 namespace tw::sim::pcsc {
@@ -15,6 +18,7 @@ namespace {
 constexpr DWORD kTextControl = SCARD_CTL_CODE(2052);
 constexpr DWORD kEscapeControl = SCARD_CTL_CODE(3100);
 constexpr DWORD kReaderModeControl = SCARD_CTL_CODE(3209);
+constexpr std::size_t kMaxFirmwareFile = 16 * 1024 * 1024;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -51,6 +55,7 @@ SimPcscReader::~SimPcscReader() = default;
 
 void SimPcscReader::Refresh() {
   state_ = LoadDeviceState(statePath_);
+  ExpectFirmware();
   if (!state_.cardPresent) powered_ = false;
   // The reader's own commands ("s" select and the like) see the same card as the APDUs.
   if (state_.cardPresent && !modelHasCard_) {
@@ -97,6 +102,20 @@ RESPONSECODE SimPcscReader::SetProtocol(DWORD protocol) {
   return protocol == SCARD_PROTOCOL_T0 || protocol == SCARD_PROTOCOL_T1
              ? IFD_SUCCESS
              : IFD_PROTOCOL_NOT_SUPPORTED;
+}
+
+void SimPcscReader::ExpectFirmware() {
+  if (state_.firmwarePath == firmwarePath_ && state_.firmwareKey == firmwareKey_) return;
+  firmwarePath_ = state_.firmwarePath;
+  firmwareKey_ = state_.firmwareKey;
+  if (firmwarePath_.empty() || firmwareKey_.size() != 16) return;
+  // A refused file leaves the bootloader as it was: every upload frame answered "X".
+  const ToolInput file = readToolInput(firmwarePath_, kMaxFirmwareFile, "firmware file");
+  if (!file.bytes) return;
+  FirmwareKey key{};
+  std::copy(firmwareKey_.begin(), firmwareKey_.end(), key.begin());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.bytes->data());
+  model_->expectFirmware(std::span<const std::uint8_t>(bytes, file.bytes->size()), key);
 }
 
 DriverAnswer SimPcscReader::Control(DWORD controlCode, std::span<const std::uint8_t> input) {

@@ -45,6 +45,7 @@ class SimPcscReader {
 
  private:
   void Refresh();
+  void ExpectFirmware();
   DriverAnswer RunCommand(std::span<const std::uint8_t> code, std::span<const std::uint8_t> data);
   DriverAnswer TextRequest(std::span<const std::uint8_t> input);
   DriverAnswer EscapeRequest(std::span<const std::uint8_t> input);
@@ -58,6 +59,9 @@ class SimPcscReader {
   ControlProtocol protocol_;
   std::unique_ptr<tw::sim::ReaderModel> model_;
   bool modelHasCard_ = false;
+  // The firmware file and key last handed to the model's bootloader.
+  std::string firmwarePath_;
+  std::vector<std::uint8_t> firmwareKey_;
   ContactlessCard card_;
   bool powered_ = false;
 };

@@ -85,6 +85,10 @@ class ConnectionManager final : public ReaderConnection {
   // update while polling is off or a connection change is under way.
   PcscStatusMonitor::Update PollPcscStatus();
   const PcscStatusMonitor& PcscStatus() const { return monitor_; }
+  // A firmware update keeps the status polling off while it talks to the reader.
+  void SetPcscPolling(bool on) { on ? monitor_.StartPolling() : monitor_.StopPolling(); }
+  // A firmware update switched the open serial port to binary framing for the bootloader.
+  void FramingSwitchedToBinary() { ascii_ = false; }
 
   // ---- ReaderConnection -------------------------------------------------------------------
   bool IsOpen() const override { return open_; }
