@@ -53,6 +53,7 @@
 #include "tests/support/FixedAnswers.h"
 #include "ui/WindowSnapGroup.h"
 
+using tw::testing::ChooseFile;
 using gui_test::AnswerDialog;
 using gui_test::Checked;
 using gui_test::Enabled;
@@ -85,17 +86,6 @@ class NoteSection final : public tw::SettingsSectionOwner {
  private:
   std::string name_;
 };
-
-// Types the file's name into the file dialog's own folder and presses OK.
-void ChooseFile(QFileDialog* dialog, const QString& path) {
-  const QFileInfo info(path);
-  dialog->setDirectory(info.absolutePath());
-  // selectFile leaves the name box alone while it has the focus, as a user typing would.
-  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  QVERIFY(name != nullptr);
-  name->setText(info.fileName());
-  static_cast<QDialog*>(dialog)->accept();
-}
 
 // Calls `painted` each time the widget paints itself.
 class PaintWatch final : public QObject {
@@ -538,7 +528,7 @@ class MainWindowTest : public QObject {
 
     auto saved = AnswerDialog<QFileDialog>([&path](QFileDialog* dialog) {
       QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-      ChooseFile(dialog, path);
+      QVERIFY(ChooseFile(dialog, path));
     });
     frame_->Action(Command::kFileSaveAs)->trigger();
     QVERIFY(*saved);
@@ -558,7 +548,7 @@ class MainWindowTest : public QObject {
     note.note = "changed";
     auto opened = AnswerDialog<QFileDialog>([&path](QFileDialog* dialog) {
       QCOMPARE(dialog->windowTitle(), QStringLiteral("Open"));
-      ChooseFile(dialog, path);
+      QVERIFY(ChooseFile(dialog, path));
     });
     frame_->Action(Command::kFileOpen)->trigger();
     QVERIFY(*opened);

@@ -31,6 +31,7 @@
 
 namespace {
 
+using tw::testing::ChooseFile;
 using tw::testing::AnswerDialog;
 using tw::testing::MessageBoxAnswers;
 
@@ -89,8 +90,7 @@ class FirmwarePage : public ::testing::Test {
   // Load Firmware as the user does it: the file dialog, then the password.
   void Load(std::string_view password) {
     auto chosen = AnswerDialog<QFileDialog>([this](QFileDialog* dialog) {
-      dialog->selectFile(QString::fromStdString(path_));
-      static_cast<QDialog*>(dialog)->accept();
+      EXPECT_TRUE(ChooseFile(dialog, QString::fromStdString(path_)));
     });
     auto typed = AnswerDialog<CPassword>([password](CPassword* dialog) {
       EXPECT_EQ(dialog->windowTitle(), "Enter Password");

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -95,6 +98,19 @@ std::shared_ptr<bool> AnswerDialog(std::function<void(T*)> answer, int limitMs =
   });
   timer->start();
   return answered;
+}
+
+// Types the file's name into the file dialog's own folder and presses OK. (selectFile leaves the
+// name box alone while it has the focus, as a user typing would, so it may lose the race with
+// the dialog's first focus.)
+inline bool ChooseFile(QFileDialog* dialog, const QString& path) {
+  const QFileInfo info(path);
+  dialog->setDirectory(info.absolutePath());
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (name == nullptr) return false;
+  name->setText(info.fileName());
+  static_cast<QDialog*>(dialog)->accept();
+  return true;
 }
 
 }  // namespace tw::testing
