@@ -74,8 +74,16 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--baud 2147483648 --protocol ascii --simulate identify", 2, "--baud takes one of"},
       {"--baud 99999999999999999999 --protocol ascii --simulate identify", 2, "--baud takes one of"},
       {"list foo", 2, "list takes no arguments"},
-      {"--port /dev/tagwright-missing identify", 4, "Can not open communication device!"},
-      {"--port lpt1 identify", 4, "Can not open communication device!"},
+      // The fixed message, then the cause on the second line.
+      {"--port /dev/tagwright-missing identify", 4,
+       "Can not open communication device!\nNo such device: \"/dev/tagwright-missing\". "},
+      {"--port lpt1 identify", 4, "Can not open communication device!\nNo such device: \"lpt1\". "},
+      {"--port /dev/null identify", 4,
+       "Can not open communication device!\nNot a serial device: \"/dev/null\" is a character device but not a "
+       "terminal.\n"},
+      {"--port /tmp identify", 4, "Can not open communication device!\nNot a serial device: \"/tmp\" is a directory.\n"},
+      // A port name is a name: nothing in it reaches a shell.
+      {"--port '/dev/$(id);id' identify", 4, "No such device: \"/dev/$(id);id\". "},
       {"--simulate --timeout 100 send 'use tagit'", 3,
        "No answer received within timeout. Increase timeout."},
       // With data as well: the data alone would reach the reader as a command.
