@@ -74,6 +74,7 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--baud 2147483648 --protocol ascii --simulate identify", 2, "--baud takes one of"},
       {"--baud 99999999999999999999 --protocol ascii --simulate identify", 2, "--baud takes one of"},
       {"list foo", 2, "list takes no arguments"},
+      {"list --verbose foo", 2, "list takes no arguments other than --verbose"},
       // The fixed message, then the cause on the second line.
       {"--port /dev/tagwright-missing identify", 4,
        "Can not open communication device!\nNo such device: \"/dev/tagwright-missing\". "},
@@ -97,6 +98,29 @@ TEST(Cli, ExitCodesAndMessages) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
   }
+}
+
+// Every port the plain list offers is in the detailed one, marked as one this user can open.
+TEST(Cli, VerboseListShowsEachPortAndWhetherItOpens) {
+  const CliRun plain = RunCli("list");
+  const CliRun verbose = RunCli("list --verbose");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+  std::size_t start = 0;
+  for (std::size_t end; (end = plain.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string port = plain.out.substr(start, end - start);
+    if (!port.starts_with("/dev/")) continue;
+    const std::size_t at = verbose.out.find(port + "\n");
+    ASSERT_NE(at, std::string::npos) << port << "\n" << verbose.out;
+    const std::size_t next = verbose.out.find("\n/", at + port.size());
+    EXPECT_NE(verbose.out.substr(at, next - at).find("\n  can open: yes\n"), std::string::npos) << verbose.out;
+  }
+  // Every serial port says whether it can be opened.
+  std::size_t ports = 0;
+  std::size_t answers = 0;
+  for (std::size_t at = 0; (at = verbose.out.find("/dev/", at)) != std::string::npos; ++at) ports += at == 0 || verbose.out[at - 1] == '\n';
+  for (std::size_t at = 0; (at = verbose.out.find("  can open: ", at)) != std::string::npos; ++at) ++answers;
+  EXPECT_EQ(ports, answers) << verbose.out;
 }
 
 TEST(Cli, HelpDocumentsEveryCommand) {

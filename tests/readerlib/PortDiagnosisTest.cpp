@@ -18,6 +18,7 @@
 #include <string>
 
 #include "readerlib/PortDiagnosis.h"
+#include "readerlib/PortList.h"
 
 namespace tw {
 namespace {
@@ -200,6 +201,18 @@ TEST(PortDiagnosis, TellsWhyTheUserMayNotOpenThePort) {
   EXPECT_EQ(DiagnoseAsNobody(pty.path()), "Permission denied: the file mode of " + shown +
                                               " (0600, owner root, group dialout) does not let user " + passwdName +
                                               " open it.");
+}
+
+// The detailed list says "can open" for exactly the ports the plain list offers, and names a
+// cause for every other one.
+TEST(PortDiagnosis, DetailedListAgreesWithThePortList) {
+  std::vector<std::string> openable;
+  for (const auto& port : DescribeSerialPorts()) {
+    EXPECT_EQ(port.canOpen, port.problem.empty()) << port.path;
+    EXPECT_TRUE(port.path.starts_with("/dev/")) << port.path;
+    if (port.canOpen) openable.push_back(port.path);
+  }
+  EXPECT_EQ(openable, ListSerialPorts());
 }
 
 }  // namespace
