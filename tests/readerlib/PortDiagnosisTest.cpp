@@ -74,7 +74,7 @@ std::string DiagnoseAsNobody(const std::string& path) {
 // A process that holds the line open exclusively, as a reader program does, until destroyed.
 class ExclusiveHolder {
  public:
-  explicit ExclusiveHolder(const std::string& path) {
+  ExclusiveHolder(const std::string& path, const char* processName) {
     int ready[2];
     int release[2];
     if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
@@ -82,7 +82,7 @@ class ExclusiveHolder {
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(release[1]);
-      ::prctl(PR_SET_NAME, "tw-holder");
+      ::prctl(PR_SET_NAME, processName);
       const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
       if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::ioctl(fd, TIOCEXCL);
       const ssize_t ignored = ::write(ready[1], "1", 1);
@@ -164,11 +164,25 @@ TEST(PortDiagnosis, AFreePortHasNoCause) {
 TEST(PortDiagnosis, NamesTheProcessHoldingThePort) {
   FreePty pty;
   ASSERT_FALSE(pty.path().empty());
-  ExclusiveHolder holder(pty.path());
-  ASSERT_GT(holder.pid(), 0);
-  const std::string expected =
-      "Busy: \"" + pty.path() + "\" is held by tw-holder (PID " + std::to_string(holder.pid()) + ").";
-  EXPECT_EQ(DiagnoseSerialOpenFailure(pty.path()), expected);
+  {
+    ExclusiveHolder holder(pty.path(), "tw-holder");
+    ASSERT_GT(holder.pid(), 0);
+    EXPECT_EQ(DiagnoseSerialOpenFailure(pty.path()),
+              "Busy: \"" + pty.path() + "\" is held by tw-holder (PID " + std::to_string(holder.pid()) + ").");
+  }
+  {
+    // A modem manager probing a new port lets go after a while; it is named as such.
+    ExclusiveHolder prober(pty.path(), "ModemManager");
+    ASSERT_GT(prober.pid(), 0);
+    const std::string cause = DiagnoseSerialOpenFailure(pty.path());
+    EXPECT_EQ(cause.rfind("Busy: ModemManager (PID " + std::to_string(prober.pid()) + ") is probing \"" +
+                              pty.path() + "\" for a modem. Try again in a few seconds",
+                          0),
+              0u)
+        << cause;
+    EXPECT_TRUE(cause.ends_with("ENV{ID_MM_DEVICE_IGNORE}=\"1\".")) << cause;
+  }
+  ExclusiveHolder holder(pty.path(), "tw-holder");
   // Also for a user who can not look into the holder's descriptors: the port is still busy.
   if (::geteuid() == 0) {
     ::chmod(pty.path().c_str(), 0666);
