@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "readerlib/PortDiagnosis.h"
 #include "session/ConnectionMessages.h"
 #include "session/DeviceType.h"
 #include "session/FamilyCode.h"
@@ -36,6 +37,15 @@ class BusyScope {
  private:
   bool& busy_;
 };
+
+// The fixed message, and on a second line what keeps the port from opening when that can be
+// found out (missing, busy and with whom, permission, not a serial line).
+std::string CannotOpenSerialText(const std::string& devicePath) {
+  std::string text(kCannotOpenDevice);
+  const std::string cause = DiagnoseSerialOpenFailure(devicePath);
+  if (!cause.empty()) text += "\n" + cause;
+  return text;
+}
 
 }  // namespace
 
@@ -131,7 +141,7 @@ void ConnectionManager::OpenSerial() {
     automaticOpen_ = true;
   }
   if (port == nullptr) {
-    observer_->ShowError(kCannotOpenDevice);
+    observer_->ShowError(CannotOpenSerialText(deviceName_));
     return;
   }
 

@@ -393,6 +393,7 @@ class MainWindowTest : public QObject {
 
   void failedOpenShowsTheFixedMessage() {
     Start({Reader("Plenivox 1.1", false, 9600, 1)});
+    const QString path = QString::fromStdString(app_->Simulator()->slavePath());
     app_->Simulator()->stop();
     QString title;
     QString text;
@@ -405,7 +406,9 @@ class MainWindowTest : public QObject {
     Press(Qt::Key_F5);
     QVERIFY(*answered);
     QCOMPARE(title, QStringLiteral("Error"));
-    QCOMPARE(text, QStringLiteral("Can not open communication device!"));
+    // The fixed message, then the cause on a second line.
+    QVERIFY2(text.startsWith(QStringLiteral("Can not open communication device!\nNo such device: \"") + path + "\". "),
+             qPrintable(text));
     VerifyClosedState();
   }
 

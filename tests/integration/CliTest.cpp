@@ -74,8 +74,17 @@ TEST(Cli, ExitCodesAndMessages) {
       {"--baud 2147483648 --protocol ascii --simulate identify", 2, "--baud takes one of"},
       {"--baud 99999999999999999999 --protocol ascii --simulate identify", 2, "--baud takes one of"},
       {"list foo", 2, "list takes no arguments"},
-      {"--port /dev/tagwright-missing identify", 4, "Can not open communication device!"},
-      {"--port lpt1 identify", 4, "Can not open communication device!"},
+      {"list --verbose foo", 2, "list takes no arguments other than --verbose"},
+      // The fixed message, then the cause on the second line.
+      {"--port /dev/tagwright-missing identify", 4,
+       "Can not open communication device!\nNo such device: \"/dev/tagwright-missing\". "},
+      {"--port lpt1 identify", 4, "Can not open communication device!\nNo such device: \"lpt1\". "},
+      {"--port /dev/null identify", 4,
+       "Can not open communication device!\nNot a serial device: \"/dev/null\" is a character device but not a "
+       "terminal.\n"},
+      {"--port /tmp identify", 4, "Can not open communication device!\nNot a serial device: \"/tmp\" is a directory.\n"},
+      // A port name is a name: nothing in it reaches a shell.
+      {"--port '/dev/$(id);id' identify", 4, "No such device: \"/dev/$(id);id\". "},
       {"--simulate --timeout 100 send 'use tagit'", 3,
        "No answer received within timeout. Increase timeout."},
       // With data as well: the data alone would reach the reader as a command.
@@ -89,6 +98,29 @@ TEST(Cli, ExitCodesAndMessages) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
   }
+}
+
+// Every port the plain list offers is in the detailed one, marked as one this user can open.
+TEST(Cli, VerboseListShowsEachPortAndWhetherItOpens) {
+  const CliRun plain = RunCli("list");
+  const CliRun verbose = RunCli("list --verbose");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+  std::size_t start = 0;
+  for (std::size_t end; (end = plain.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string port = plain.out.substr(start, end - start);
+    if (!port.starts_with("/dev/")) continue;
+    const std::size_t at = verbose.out.find(port + "\n");
+    ASSERT_NE(at, std::string::npos) << port << "\n" << verbose.out;
+    const std::size_t next = verbose.out.find("\n/", at + port.size());
+    EXPECT_NE(verbose.out.substr(at, next - at).find("\n  can open: yes\n"), std::string::npos) << verbose.out;
+  }
+  // Every serial port says whether it can be opened.
+  std::size_t ports = 0;
+  std::size_t answers = 0;
+  for (std::size_t at = 0; (at = verbose.out.find("/dev/", at)) != std::string::npos; ++at) ports += at == 0 || verbose.out[at - 1] == '\n';
+  for (std::size_t at = 0; (at = verbose.out.find("  can open: ", at)) != std::string::npos; ++at) ++answers;
+  EXPECT_EQ(ports, answers) << verbose.out;
 }
 
 TEST(Cli, HelpDocumentsEveryCommand) {

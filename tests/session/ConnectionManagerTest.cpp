@@ -330,17 +330,26 @@ TEST_F(ConnectionManagerTest, ReaderInItsBootloaderBringsTheFirmwarePageForward)
 
 TEST_F(ConnectionManagerTest, DeviceGoneBeforeTheOpenIsReported) {
   Serve({Reader("Plenivox 1.1", false, 9600, 1)});
+  const std::string path = simulator_->slavePath();
   simulator_->stop();
   manager_.OpenOrClose();
   EXPECT_FALSE(manager_.IsOpen());
-  EXPECT_EQ(observer_.Errors(), std::vector<std::string>{std::string(kCannotOpenDevice)});
+  // The fixed message, and the cause on a second line.
+  ASSERT_EQ(observer_.Errors().size(), 1u);
+  EXPECT_EQ(observer_.Errors().front().rfind(std::string(kCannotOpenDevice) + "\nNo such device: \"" + path + "\". ", 0),
+            0u)
+      << observer_.Errors().front();
   EXPECT_EQ(observer_.controls, ConnectionControlsFor(false, false, kDeviceSerial));
 
   // A name that is neither a device path nor a PC/SC reader pcscd knows.
   observer_.events.clear();
   ASSERT_TRUE(manager_.SetDeviceName("/dev/tagwright-no-such-port"));
   manager_.OpenOrCloseFast();
-  EXPECT_EQ(observer_.Errors(), std::vector<std::string>{std::string(kCannotOpenDevice)});
+  ASSERT_EQ(observer_.Errors().size(), 1u);
+  EXPECT_EQ(observer_.Errors().front().rfind(
+                std::string(kCannotOpenDevice) + "\nNo such device: \"/dev/tagwright-no-such-port\". ", 0),
+            0u)
+      << observer_.Errors().front();
 }
 
 TEST_F(ConnectionManagerTest, UnpluggedReaderIsReportedAndCanBeClosedAndReopened) {
