@@ -401,6 +401,8 @@ class MainWindowTest : public QObject {
       title = box->windowTitle();
       text = box->text();
       QCOMPARE(box->icon(), QMessageBox::Critical);
+      // The cause quotes the port name as typed: shown as text, never as markup.
+      QCOMPARE(box->textFormat(), Qt::PlainText);
       box->accept();
     });
     Press(Qt::Key_F5);
