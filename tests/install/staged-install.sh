@@ -20,10 +20,12 @@ expected=(
   share/icons/hicolor/16x16/apps/tagwright.png
   share/icons/hicolor/48x48/apps/tagwright.png
   share/icons/hicolor/256x256/apps/tagwright.png
-  share/man/man1/tagwright.1 share/man/man1/tagwright-cli.1
+  share/man/man1/tagwright.1.gz share/man/man1/tagwright-cli.1.gz
+  share/doc/tagwright/copyright share/doc/tagwright/changelog.gz
+  share/doc/tagwright-pcsc-sim/copyright
   share/bash-completion/completions/tagwright-cli
   share/doc/tagwright/manual.html share/doc/tagwright/main-window.png
-  lib/tagwright/libtagwright-pcsc-sim.so
+  lib/tagwright/pcsc/libtagwright-pcsc-sim.so
 )
 fail=0
 for file in "${expected[@]}"; do
