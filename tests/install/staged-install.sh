@@ -21,6 +21,7 @@ expected=(
   share/icons/hicolor/48x48/apps/tagwright.png
   share/icons/hicolor/256x256/apps/tagwright.png
   share/man/man1/tagwright.1.gz share/man/man1/tagwright-cli.1.gz
+  share/man/man1/tagwright-sim.1.gz share/man/man1/tagwright-make-efw.1.gz
   share/doc/tagwright/copyright share/doc/tagwright/changelog.gz
   share/doc/tagwright-pcsc-sim/copyright
   share/bash-completion/completions/tagwright-cli
