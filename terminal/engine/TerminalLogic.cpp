@@ -307,7 +307,9 @@ void TerminalLogic::SendData() {
       return;
     }
     // A first line that is a reset leaves the runner stopped: the reopen ends the macro anyway.
+    // A macro checks its own answers only.
     expectations_ = {};
+    lastAnswer_.reset();
     Changed();
     parsed = runner_.Start(found->second, lineOptions).line;
     macro = true;
