@@ -306,11 +306,11 @@ void TerminalLogic::SendData() {
       Notify();
       return;
     }
-    // A first line that is a reset leaves the runner stopped: the reopen ends the macro anyway.
     // A macro checks its own answers only.
     expectations_ = {};
     lastAnswer_.reset();
     Changed();
+    // A first line that is a reset leaves the runner stopped: the reopen ends the macro anyway.
     parsed = runner_.Start(found->second, lineOptions).line;
     macro = true;
   } else {
