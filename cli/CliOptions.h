@@ -15,6 +15,8 @@ inline constexpr int kExitCannotOpen = 4;
 inline constexpr int kExitCannotInitialise = 5;
 // A card page (tagwright-cli page) logged an error line.
 inline constexpr int kExitPageError = 6;
+// A "::expect" of send or macro was not met.
+inline constexpr int kExitExpectationFailed = 7;
 
 inline constexpr const char* kDefaultSimulatedFamily = "Plenivox 1.1";
 

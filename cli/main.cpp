@@ -51,7 +51,8 @@ Examples:
 
 Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!" or
             "The communication device is gone!", 5 "Can not initialize reader!", 6 a card
-            page logged an error, 1 a firmware upload that did not complete
+            page logged an error, 7 an "::expect" check not met (send, macro), 1 a firmware
+            upload that did not complete
 )usage";
 
 // The help text: the options, each command's row, the examples and exit codes.

@@ -13,7 +13,9 @@ const CliCommand& MacroCommand() {
       R"usage(  macro NAME [--macro-file PATH] [--loop N]
                          run the macro NAME ("Folder:Name") of the macro file (default
                          Tagwright.mac in the working directory) as the Terminal does;
-                         --loop N runs it N times over, 0 until Ctrl+C
+                         --loop N runs it N times over, 0 until Ctrl+C; "::expect TEXT"
+                         or "::expect /REGEX/" lines check the last answer, and
+                         "N of M expectations met" ends the output
 )usage"};
   return kRow;
 }

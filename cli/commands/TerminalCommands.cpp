@@ -278,6 +278,10 @@ void ConsoleTerminal::FailureLogged(const TerminalFailureReport& report) {
       return Report(PcscFailureText(report.pcscResult), kExitNoAnswer);
     case TerminalFailure::PcscNoData:
       return Report(kPcscNoData, kExitNoAnswer);
+    case TerminalFailure::ExpectationFailed:
+      return Report(report.text, kExitExpectationFailed);
+    case TerminalFailure::MalformedExpectation:
+      return Report(report.text, kExitUsage);
     case TerminalFailure::DeviceGone:
       err_ << kDeviceGone << '\n';
       // Nothing later can be answered: this ends the run, whatever failed before.
@@ -290,6 +294,11 @@ void ConsoleTerminal::FailureLogged(const TerminalFailureReport& report) {
 void ConsoleTerminal::Report(std::string_view problem, int exitCode) {
   err_ << problem << '\n';
   if (exitCode_ == kExitOk) exitCode_ = exitCode;
+}
+
+void ConsoleTerminal::PrintExpectationSummary() {
+  const TerminalLogic::ExpectationTally& tally = logic_.Expectations();
+  if (tally.total > 0) out_ << ExpectationSummary(tally.met, tally.total) << std::endl;
 }
 
 bool ConsoleTerminal::MacroPassEnded() {
@@ -313,12 +322,13 @@ int RunTerminal(CliSession& session, bool trace, const TerminalRequest& request,
   terminal.SetMacros(std::move(macros));
   if (!request.macro.empty()) {
     terminal.RunMacro(request.macro, request.passes);
-    return terminal.ExitCode();
+  } else {
+    for (const std::string& line : request.lines) {
+      terminal.RunLine(line);
+      if (terminal.Finished()) break;
+    }
   }
-  for (const std::string& line : request.lines) {
-    terminal.RunLine(line);
-    if (terminal.Finished()) break;
-  }
+  terminal.PrintExpectationSummary();
   return terminal.ExitCode();
 }
 

@@ -11,7 +11,7 @@
 // Each line is handled as "Send Data" handles it with the Log Timing and Debug Output boxes
 // checked, and logged the same way. Answers go to stdout, one per line (ASCII text, or hex
 // bytes with "[SS] " first for a status byte), and so do "::msg" texts; failures go to stderr
-// and decide the exit code.
+// and decide the exit code. When any "::expect" line ran, "N of M expectations met" ends stdout.
 #pragma once
 
 #include <any>
@@ -88,9 +88,12 @@ class ConsoleTerminal final : public TerminalHost {
   // a stop signal came.
   bool Finished() const { return finished_; }
   // 0 when every line went through; else the first failure's exit code (a failed reopen or a
-  // device that has gone overrides it): 2 an unknown system command, macro or oversized data,
-  // 3 no answer, 4 a device that has gone, 4 and 5 a reader that could not be reopened.
+  // device that has gone overrides it): 2 an unknown system command, macro, oversized data or
+  // a malformed "::expect", 3 no answer, 4 a device that has gone, 4 and 5 a reader that could
+  // not be reopened, 7 an expectation not met.
   int ExitCode() const { return exitCode_; }
+  // "N of M expectations met" on stdout when any "::expect" line ran.
+  void PrintExpectationSummary();
 
   // TerminalHost
   void TerminalChanged() override {}

@@ -27,12 +27,15 @@ enum class TerminalFailure {
   PcscFailure,           // a PC/SC result other than success
   PcscNoData,            // a PC/SC exchange that answered nothing
   DeviceGone,            // the line hung up, or the PC/SC reader or pcscd went away
+  ExpectationFailed,     // "::expect" did not match the last answer
+  MalformedExpectation,  // a "::expect" line that cannot be checked
 };
 
 struct TerminalFailureReport {
   TerminalFailure failure;
   std::string_view line;  // UnknownSystemCommand: the line
   long pcscResult = 0;    // PcscFailure: the result
+  std::string_view text;  // what the log says
 };
 
 class TerminalHost {

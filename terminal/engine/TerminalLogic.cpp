@@ -306,6 +306,10 @@ void TerminalLogic::SendData() {
       Notify();
       return;
     }
+    // A macro checks its own answers only.
+    expectations_ = {};
+    lastAnswer_.reset();
+    Changed();
     // A first line that is a reset leaves the runner stopped: the reopen ends the macro anyway.
     parsed = runner_.Start(found->second, lineOptions).line;
     macro = true;
@@ -316,6 +320,7 @@ void TerminalLogic::SendData() {
   ::tw::SetBroadcast(connection_.SerialReader(), options_.broadcast ? 1 : 0);
 
   if (!parsed.IsSystemCommand() && parsed.IsReset()) {
+    lastAnswer_.reset();
     connection_.ResetAndReconnect();
   } else if (macro) {
     // The tick sends it: a line that cannot be sent is skipped there like any later one.
@@ -331,6 +336,7 @@ void TerminalLogic::SendData() {
 }
 
 void TerminalLogic::SingleSend(const ParsedLine& line) {
+  if (!line.IsEmpty()) lastAnswer_.reset();
   if (line.IsEmpty()) {
     // A line that was only a remark: nothing to send; what the reader sent unasked is shown.
     if (!IsPcsc()) IdlePoll();
@@ -350,6 +356,7 @@ void TerminalLogic::RunQuickCommand(QuickCommand command) {
   line.binary = !connection_.IsAscii();
   switch (command) {
     case QuickCommand::Reset:
+      lastAnswer_.reset();
       connection_.ResetAndReconnect();
       Notify();
       return;
@@ -376,6 +383,7 @@ void TerminalLogic::RunQuickCommand(QuickCommand command) {
 }
 
 void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& data) {
+  lastAnswer_.reset();
   Reader* reader = connection_.SerialReader();
   StartResponseTimer(reader);
   DataBuffer answer{};
@@ -397,6 +405,8 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
 }
 
 void TerminalLogic::LoopExchange(const ParsedLine& line) {
+  // An answer from before this line must not pass for its answer, even when it is not sent.
+  lastAnswer_.reset();
   if (!Sendable(line)) return;
   if (options_.logTiming) {
     TimedExchange(line.command, line.Data());
@@ -417,6 +427,7 @@ void TerminalLogic::LoopExchange(const ParsedLine& line) {
 }
 
 void TerminalLogic::PcscExchange(const ParsedLine& line) {
+  lastAnswer_.reset();
   if (!Sendable(line)) return;
   const TerminalClock::TimePoint start = clock_.Now();
   std::vector<std::uint8_t> answer(kPcscAnswerSize);
@@ -440,7 +451,9 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
       // PC/SC answers carry no status prefix: always hexadecimal.
       log_.SetStatusMode(0);
       const std::span<const std::uint8_t> bytes(answer.data(), std::min(length, answer.size()));
+      const std::size_t firstRun = log_.RunCount();
       log_.AppendLog(bytes, kLogGrey);
+      RememberAnswer(firstRun);
       if (host_ != nullptr) host_->AnswerLogged({bytes, false, kNoStatus});
     }
     if (options_.logTiming) log_.AppendLog(ResponseTimeText(elapsed), kLogBlue);
@@ -482,7 +495,9 @@ void TerminalLogic::LogAnswer(const DataBuffer& answer) {
   const bool ascii = connection_.IsAscii();
   log_.SetStatusMode(mode);
   log_.SetLastStatus(lastStatus_);
+  const std::size_t firstRun = log_.RunCount();
   log_.AppendReceived(answer, ascii, kLogBlack);
+  RememberAnswer(firstRun);
   if (host_ == nullptr) return;
   TerminalAnswer shown;
   if (ascii) {
@@ -497,10 +512,23 @@ void TerminalLogic::LogAnswer(const DataBuffer& answer) {
   host_->AnswerLogged(shown);
 }
 
+void TerminalLogic::RememberAnswer(std::size_t firstRun) {
+  std::string shown;
+  for (const LogRun& run : log_.RunsFrom(firstRun)) {
+    // The remark in front is the macro's, not the reader's.
+    if (run.colour != kLogGreen) shown += run.text;
+  }
+  // Hex bytes are logged with a blank after each, and each entry ends its paragraph.
+  const std::size_t end = shown.find_last_not_of(" \t\r\n");
+  shown.erase(end == std::string::npos ? 0 : end + 1);
+  // An empty answer logs nothing: there is still no answer.
+  if (!shown.empty()) lastAnswer_ = std::move(shown);
+}
+
 void TerminalLogic::LogFailure(TerminalFailure failure, std::string_view text, std::string_view line,
                                long pcscResult) {
   log_.AppendLog(text, kLogRed);
-  if (host_ != nullptr) host_->FailureLogged({failure, line, pcscResult});
+  if (host_ != nullptr) host_->FailureLogged({failure, line, pcscResult, text});
 }
 
 void TerminalLogic::MoveTraceToLog() {
@@ -547,9 +575,27 @@ void TerminalLogic::RunSystemCommand(std::string_view line) {
       // A file that cannot be written is skipped without a word.
       log_.SaveLogText(command.argument);
       break;
+    case SystemCommandKind::Expect:
+      CheckExpectation(command.expectation, line);
+      break;
     case SystemCommandKind::Unknown:
       LogFailure(TerminalFailure::UnknownSystemCommand, kUnknownSystemCommand, line);
       break;
+  }
+}
+
+void TerminalLogic::CheckExpectation(const Expectation& expectation, std::string_view line) {
+  ++expectations_.total;
+  Changed();
+  // In a macro the failure names the line, so that a long test points at the check that failed.
+  const std::string where =
+      runner_.IsRunning() ? " (macro line " + std::to_string(runner_.Position() + 1) + ")" : std::string();
+  if (!expectation.problem.empty()) {
+    LogFailure(TerminalFailure::MalformedExpectation, MalformedExpectationText(line, expectation) + where, line);
+  } else if (ExpectationMet(expectation, lastAnswer_)) {
+    ++expectations_.met;
+  } else {
+    LogFailure(TerminalFailure::ExpectationFailed, ExpectationFailureText(expectation, lastAnswer_) + where, line);
   }
 }
 
@@ -579,6 +625,7 @@ void TerminalLogic::MacroStep() {
 void TerminalLogic::ResetDuringMacro() {
   // The reopen refreshes the Terminal, which would end the macro.
   const MacroRunner runner = runner_;
+  lastAnswer_.reset();
   connection_.ResetAndReconnect();
   if (!connection_.IsOpen()) {
     StopSending();

@@ -25,12 +25,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "session/ReaderConnection.h"
+#include "terminal/Expectation.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroRunner.h"
 #include "terminal/MacroTable.h"
@@ -169,6 +171,17 @@ class TerminalLogic {
   // True while a "::sleep" holds the tick.
   bool Sleeping() const;
 
+  // "::expect" lines checked since the last macro began (typed ones count too), and how many
+  // of them were met; a malformed line counts as not met.
+  struct ExpectationTally {
+    int met = 0;
+    int total = 0;
+  };
+  const ExpectationTally& Expectations() const { return expectations_; }
+  // The last answer as the log showed it; none when nothing has been answered since the last
+  // command went out.
+  const std::optional<std::string>& LastAnswer() const { return lastAnswer_; }
+
  private:
   bool IsPcsc() const;
   LineOptions CurrentLineOptions() const;
@@ -193,6 +206,9 @@ class TerminalLogic {
   // gone: says so and ends any loop or macro. True when the device is gone.
   bool EndIfDeviceGone(bool gone);
   void LogAnswer(const DataBuffer& answer);
+  // The log entries from run `firstRun` on are an answer: it becomes the last answer.
+  void RememberAnswer(std::size_t firstRun);
+  void CheckExpectation(const Expectation& expectation, std::string_view line);
   // Logs the failure's text in red and tells the host.
   void LogFailure(TerminalFailure failure, std::string_view text, std::string_view line = {}, long pcscResult = 0);
   void LightLed();
@@ -222,6 +238,8 @@ class TerminalLogic {
   TerminalEnabling enabling_;
 
   std::uint8_t lastStatus_ = kNoStatus;
+  std::optional<std::string> lastAnswer_;
+  ExpectationTally expectations_;
   LedState led_ = LedState::Dark;
   int ledCounter_ = 0;
   TerminalClock::TimePoint resumeAt_{};

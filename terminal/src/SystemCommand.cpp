@@ -47,6 +47,9 @@ SystemCommand ParseSystemCommand(std::string_view line) {
   } else if (text::StartsWith(lower, "::logview")) {
     command.kind = SystemCommandKind::LogView;
     command.argument = argumentAfter(9);
+  } else if (text::StartsWith(lower, "::expect")) {
+    command.kind = SystemCommandKind::Expect;
+    command.expectation = ParseExpectation(typed.substr(8));
   }
   return command;
 }

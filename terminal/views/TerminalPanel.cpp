@@ -140,6 +140,10 @@ void TerminalPanel::BuildWidgets() {
   led_->setToolTip(QStringLiteral("The LED indicates incoming data."));
   loop_ = AddBox("loopBox", "&Loop", "Sends the command and data as long as the loop sending is stopped.");
   clearView_ = AddButton("clearViewButton", "Clear View", "Empties view.");
+  expectations_ = new QLabel(this);
+  expectations_->setObjectName(QStringLiteral("expectationsLabel"));
+  expectations_->setToolTip(QStringLiteral("The ::expect checks of the last macro run."));
+  expectations_->hide();
 
   // ---- layout ----
   auto* layout = new QVBoxLayout(this);
@@ -183,6 +187,7 @@ void TerminalPanel::BuildWidgets() {
   sendRow->addWidget(send_);
   sendRow->addWidget(led_);
   sendRow->addWidget(loop_);
+  sendRow->addWidget(expectations_);
   sendRow->addStretch(1);
   sendRow->addWidget(clearView_);
   layout->addLayout(sendRow);
@@ -288,6 +293,14 @@ void TerminalPanel::Sync() {
   }
   countLabel_->setText(tw::FromLatin1View(logic_.CountLabel()));
   led_->SetState(logic_.Led());
+  const tw::TerminalLogic::ExpectationTally& tally = logic_.Expectations();
+  const bool showTally = tally.total > 0 && !logic_.MacroRunning();
+  if (showTally) {
+    expectations_->setText(QString::fromStdString(tw::ExpectationSummary(tally.met, tally.total)));
+    // A failed check stands out in the log's red.
+    expectations_->setStyleSheet(tally.met < tally.total ? QStringLiteral("color: red;") : QString());
+  }
+  expectations_->setVisible(showTally);
 }
 
 void TerminalPanel::Refresh() {

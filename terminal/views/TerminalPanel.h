@@ -91,6 +91,8 @@ class TerminalPanel : public QWidget, private tw::TerminalHost {
   QPushButton* send_ = nullptr;
   ReceiveLed* led_ = nullptr;
   QCheckBox* loop_ = nullptr;
+  // "N of M expectations met" once a macro with "::expect" lines has run.
+  QLabel* expectations_ = nullptr;
   QPushButton* clearView_ = nullptr;
   LogView* logView_ = nullptr;
 

@@ -239,7 +239,10 @@ constexpr const char* kMacros =
     "[Tests:Read]\r\n(pass)version\r\n::sleep 100\r\nread register:0A\r\n::msg end of pass\r\n\r\n"
     "[Tests:Framing]\r\nwrite register:0B43\r\nreset\r\nversion\r\n\r\n"
     "[Tests:ResetFirst]\r\nreset\r\n::msg not reached\r\n\r\n"
-    "[Tests:Empty]\r\n\r\n";
+    "[Tests:Empty]\r\n\r\n"
+    "[Tests:Checks]\r\nversion\r\n::expect Plenivox 1.1\r\nread register:0A\r\n::expect /^0\\d$/\r\n\r\n"
+    "[Tests:CheckFails]\r\nversion\r\n::expect Zwyn\r\nread register:0A\r\n::expect 01\r\n\r\n"
+    "[Tests:BadCheck]\r\nversion\r\n::expect /(/\r\n::expect /Plenivox/\r\n\r\n";
 
 TEST_F(CliTerminalTest, MacroRunsItsPassesInOrder) {
   WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
@@ -298,6 +301,40 @@ TEST_F(CliTerminalTest, MacroEdgeCases) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
     EXPECT_EQ(run.out, c.out) << c.arguments;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+  }
+}
+
+// A macro file tests a reader: the summary line ends stdout, exit 7 says a check failed.
+TEST_F(CliTerminalTest, ExpectationsDecideTheExitCode) {
+  WriteWholeFile(folder_ / "Tagwright.mac", kMacros);
+  const struct {
+    const char* arguments;
+    int exitCode;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"--simulate macro Tests:Checks", 0, "Plenivox 1.1\n01\n2 of 2 expectations met\n", ""},
+      {"--simulate macro Tests:CheckFails", 7, "Plenivox 1.1\n01\n1 of 2 expectations met\n",
+       "Expectation failed: expected \"Zwyn\" got \"Plenivox 1.1\" (macro line 2)\n"},
+      {"--simulate macro Tests:CheckFails --loop 2", 7,
+       "Plenivox 1.1\n01\nPlenivox 1.1\n01\n2 of 4 expectations met\n", "Expectation failed"},
+      {"--simulate macro Tests:BadCheck", 2, "Plenivox 1.1\n1 of 2 expectations met\n",
+       "Malformed expectation \"::expect /(/\": the pattern is not a valid regular expression"},
+      // Typed lines may hold what a macro file cannot: brackets.
+      {"--simulate send 'read register:0A' '::expect /^[0-9A-F]{2}$/'", 0, "01\n1 of 1 expectations met\n", ""},
+      {"--simulate send '::expect 01'", 7, "0 of 1 expectations met\n",
+       "Expectation failed: expected \"01\" got no answer\n"},
+      {"--simulate send version", 0, "Plenivox 1.1\n", ""},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
+    EXPECT_EQ(run.out, c.out) << c.arguments;
+    if (*c.err == '\0') {
+      EXPECT_EQ(run.err, "") << c.arguments;
+    } else {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+    }
   }
 }
 

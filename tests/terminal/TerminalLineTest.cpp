@@ -11,6 +11,7 @@
 
 #include "readerlib/ReaderApi.h"
 #include "terminal/CommandNames.h"
+#include "terminal/Expectation.h"
 #include "terminal/MacroEditRules.h"
 #include "terminal/SystemCommand.h"
 
@@ -227,6 +228,8 @@ TEST(ParseSystemCommand, KeywordsInOrderArgumentsAsTyped) {
       {"::LogView  My Log.TXT ", SystemCommandKind::LogView, 0, "My Log.TXT"},
       {"::foo", SystemCommandKind::Unknown, 0, ""},
       {"::", SystemCommandKind::Unknown, 0, ""},
+      {"::expect 04A1B2C3", SystemCommandKind::Expect, 0, ""},
+      {"::EXPECT/x/", SystemCommandKind::Expect, 0, ""},
   };
   for (const SystemCase& c : cases) {
     const SystemCommand command = ParseSystemCommand(c.line);
@@ -234,6 +237,55 @@ TEST(ParseSystemCommand, KeywordsInOrderArgumentsAsTyped) {
     EXPECT_EQ(command.sleepMilliseconds, c.milliseconds) << c.line;
     EXPECT_EQ(command.argument, c.argument) << c.line;
   }
+}
+
+// What "::expect" makes of its argument, and whether an answer as the log shows it meets it.
+TEST(Expectation, TextOrPatternAgainstTheLoggedAnswer) {
+  struct Case {
+    const char* argument;
+    std::optional<std::string> answer;  // none: nothing answered since the last command
+    bool met;
+    bool malformed;
+  };
+  const std::string longAnswer(kLongestMatchedAnswer + 1, 'A');
+  const Case cases[] = {
+      {" 04A1B2C3 ", "04A1B2C3", true, false},
+      {"04A1B2C3", "04A1B2C3\n", true, false},
+      {"04 A1", "04 A1 ", true, false},
+      {"04a1b2c3", "04A1B2C3", false, false},  // the log's case counts
+      {"04A1B2C3", "04A1B2C3 F", false, false},
+      {"04A1B2C3", std::nullopt, false, false},  // a read that timed out is unknown
+      {"Plenivox 1.1", "Plenivox 1.1", true, false},
+      {"/^04A1/", "04A1B2C3", true, false},
+      {"/B2/", "04A1B2C3", true, false},
+      {"/^B2/", "04A1B2C3", false, false},
+      {"/^[0-9A-F]{8}$/", "04A1B2C3", true, false},
+      {"/.*/", std::nullopt, false, false},
+      {"/A+$/", longAnswer, false, false},  // too long to hand to the regex engine
+      {"04A1/", "04A1/", true, false},
+      {"", "04A1B2C3", false, true},
+      {"   ", "04A1B2C3", false, true},
+      {"/", "/", false, true},
+      {"/04A1", "/04A1", false, true},
+      {"//", "04A1B2C3", false, true},
+      {"/[/", "[", false, true},
+      {"/(a/", "(a", false, true},
+      {"/a{2,1}/", "aa", false, true},
+  };
+  for (const Case& c : cases) {
+    const Expectation expectation = ParseExpectation(c.argument);
+    EXPECT_EQ(!expectation.problem.empty(), c.malformed) << c.argument << " " << expectation.problem;
+    EXPECT_EQ(ExpectationMet(expectation, c.answer), c.met) << c.argument;
+  }
+}
+
+TEST(Expectation, FailureSaysWhatWasExpectedAndWhatCame) {
+  EXPECT_EQ(ExpectationFailureText(ParseExpectation("04A1"), std::string("Plenivox 1.1\n")),
+            "Expectation failed: expected \"04A1\" got \"Plenivox 1.1\"");
+  EXPECT_EQ(ExpectationFailureText(ParseExpectation("/^04/"), std::nullopt),
+            "Expectation failed: expected /^04/ got no answer");
+  EXPECT_EQ(MalformedExpectationText(" ::expect /[/ ", ParseExpectation("/[/")).rfind("Malformed expectation \"::expect /[/\": the pattern is not", 0), 0u);
+  EXPECT_EQ(ExpectationSummary(2, 3), "2 of 3 expectations met");
 }
 
 }  // namespace

@@ -567,6 +567,58 @@ TEST_F(MacroOnSimulator, UnknownOrEmptyMacroDoesNothing) {
   }
 }
 
+// "::expect" checks the answer to the line before it as the log shows it; a failure or a
+// malformed line is logged in red with its macro line, and the macro goes on.
+TEST_F(MacroOnSimulator, ExpectationsCheckTheLastAnswerAndAreCounted) {
+  struct Case {
+    std::vector<std::string> macro;
+    int met;
+    int total;
+    const char* red;  // the red line logged, empty for none
+  };
+  const Case cases[] = {
+      {{"select", "::expect 04A1B2C3", "v", "::expect /^Plenivox 1\\.\\d$/"}, 2, 2, ""},
+      {{"(note)select", "::Expect 04A1B2C3"}, 1, 1, ""},
+      {{"select", "::expect 04A1B2C4", "v"}, 0, 1,
+       "Expectation failed: expected \"04A1B2C4\" got \"04A1B2C3\" (macro line 2)"},
+      {{"select", "v", "::expect /^04/"}, 0, 1,
+       "Expectation failed: expected /^04/ got \"Plenivox 1.1\" (macro line 3)"},
+      {{"::expect 04A1B2C3"}, 0, 1, "Expectation failed: expected \"04A1B2C3\" got no answer (macro line 1)"},
+      // A line that was not sent has no answer: the one before it does not count.
+      {{"select", "use tagit", "::expect 04A1B2C3"}, 0, 1,
+       "Expectation failed: expected \"04A1B2C3\" got no answer (macro line 3)"},
+      // A macro line cannot hold brackets (they delimit the file's keys): no character classes.
+      {{"select", "::expect /(04/", "::expect 04A1B2C3"}, 1, 2, "Malformed expectation \"::expect /(04/\": the pattern is"},
+      {{"select", "::expect", "v"}, 0, 1, "Malformed expectation \"::expect\": nothing to expect (macro line 2)"},
+  };
+  Open(Spec("Plenivox 1.1"));
+  for (const Case& c : cases) {
+    const std::string name = ::testing::PrintToString(c.macro);
+    WithMacro(c.macro);
+    log_.ClearLog();
+    Send("\"T:M\"");
+    ASSERT_TRUE(TickUntil([&] { return !logic_.MacroRunning(); })) << name;
+    EXPECT_EQ(logic_.Expectations().met, c.met) << name;
+    EXPECT_EQ(logic_.Expectations().total, c.total) << name;
+    std::string red;
+    for (const LoggedRun& run : RunsOf(log_)) {
+      if (run.colour == kLogRed && run.text != std::string(kNoAnswerText) + "\n") red += run.text;
+    }
+    if (*c.red == '\0') {
+      EXPECT_EQ(red, "") << name;
+    } else {
+      EXPECT_TRUE(red.starts_with(c.red)) << name << "\n" << red;
+    }
+  }
+
+  // A new macro starts the count afresh.
+  WithMacro({"select", "::expect 04A1B2C3"});
+  Send("\"T:M\"");
+  ASSERT_TRUE(TickUntil([&] { return !logic_.MacroRunning(); }));
+  EXPECT_EQ(logic_.Expectations().met, 1);
+  EXPECT_EQ(logic_.Expectations().total, 1);
+}
+
 // ---- the tick's other duties --------------------------------------------------------------
 
 TEST_F(TerminalOnSimulator, DebugOutputLogsTheLineTraceInGrey) {

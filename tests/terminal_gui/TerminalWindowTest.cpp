@@ -240,6 +240,19 @@ TEST_F(TerminalWindowTest, SleepingMacroLeavesTheWindowResponsive) {
   EXPECT_TRUE(WaitFor([&] { return SendCaption() == QStringLiteral("Send Data"); }));
 }
 
+TEST_F(TerminalWindowTest, MacroRunShowsHowManyExpectationsWereMet) {
+  Start("[T:M]\r\nv\r\n::expect Plenivox 1.1\r\nselect\r\n::expect /^FF/\r\n\r\n");
+  OpenReader();
+  QLabel* tally = Find<QLabel>("expectationsLabel");
+  EXPECT_FALSE(tally->isVisible()) << "no macro has checked anything yet";
+  Type(QStringLiteral("\"T:M\""));
+  QTest::mouseClick(Button("sendButton"), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return SendCaption() == QStringLiteral("Send Data"); }));
+  EXPECT_TRUE(tally->isVisible());
+  EXPECT_EQ(tally->text(), QStringLiteral("1 of 2 expectations met"));
+  EXPECT_TRUE(LogText().contains(QStringLiteral("Expectation failed: expected /^FF/ got \"04A1B2C3\""))) << LogText().toStdString();
+}
+
 TEST_F(TerminalWindowTest, MacroButtonEditsTheMacrosAndOkSavesThem) {
   Start();
   OpenReader();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/Expectation.h"
+
 namespace tw {
 
 inline constexpr std::string_view kUnknownSystemCommand = "Unknown system command!";
@@ -15,6 +17,7 @@ enum class SystemCommandKind {
   Sleep,      // "::sleep n": wait n milliseconds
   Message,    // "::msg text": show the text in a message box
   LogView,    // "::logview file": append the log's text to the file
+  Expect,     // "::expect TEXT" or "::expect /REGEX/": check the last answer
   Unknown,    // log kUnknownSystemCommand in red
 };
 
@@ -22,6 +25,7 @@ struct SystemCommand {
   SystemCommandKind kind = SystemCommandKind::Unknown;
   std::uint32_t sleepMilliseconds = 0;
   std::string argument;  // message text or file name, in the case typed, trimmed
+  Expectation expectation;  // Expect
 };
 
 // Keywords match in any case, ignoring blanks around the line, tested in the order of the
