@@ -1,4 +1,3 @@
-#include "sim/CardTypes.h"
 #include "cli/CliOptions.h"
 
 #include <algorithm>
@@ -7,22 +6,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/commands/CliCommand.h"
 #include "session/ManualOpenChoice.h"
+#include "sim/CardTypes.h"
 
 namespace tw::cli {
 
 namespace {
 
-constexpr std::array<const char*, 11> kCommands = {
-    "identify", "stations", "send", "list", "des", "upload", "macro", "registers", "page",
-    "mifare", "help"};
-
-bool IsCommandWord(const std::string& word) {
-  for (const char* command : kCommands) {
-    if (word == command) return true;
-  }
-  return false;
-}
+// The word that ends an optional operand (the family after --simulate): a command of the table.
+bool IsCommandWord(const std::string& word) { return word == "help" || FindCliCommand(word) != nullptr; }
 
 }  // namespace
 
