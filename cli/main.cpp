@@ -2,11 +2,13 @@
 #include <any>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/commands/CliCommand.h"
+#include "sim/CardTypes.h"
 #include "terminal/LogDocument.h"
 
 namespace {
@@ -17,8 +19,9 @@ Device (name one):
   --port PATH            serial device, e.g. /dev/ttyUSB0 (or COMn = /dev/ttyS(n-1))
   --simulate [FAMILY]    built-in simulated reader on a pseudo-terminal; FAMILY is its
                          version text (default "Plenivox 1.1")
-  --card TYPE[:UID]      with --simulate: the card in its field, one of classic1k, classic4k,
-                         typeb, iso15693 or none (default: none); a bare UID is a classic1k
+  --card TYPE[:UID]      with --simulate: the card in its field (default: none); a bare UID
+                         is a classic1k card. TYPE is one of:
+                         {card types}
   --card-file FILE       with --simulate: the card's memory is kept in FILE, read at the start
                          and written back after every change (a missing FILE starts a fresh
                          card of the --card type, classic1k by default)
@@ -58,6 +61,9 @@ Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!" o
 // The help text: the options, each command's row, the examples and exit codes.
 std::string Usage() {
   std::string usage = kUsageStart;
+  // The card types come from the simulator's table, so a new card is listed without a second edit.
+  constexpr std::string_view kCardTypes = "{card types}";
+  usage.replace(usage.find(kCardTypes), kCardTypes.size(), tw::sim::cardTypeNames());
   for (const tw::cli::CliCommand* command : tw::cli::CliCommands()) usage += command->usage;
   return usage + kUsageEnd;
 }
