@@ -1,0 +1,316 @@
+// The DESFire command layer against scripted reader answers: the frames of every operation in
+// both framings, the refusals, status reports, chaining, the SAM's T=1 transport and activation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "readerlib/Desfire.h"
+#include "readerlib/src/desfire/DesfireEngine.h"
+#include "readerlib/src/desfire/ScriptedLink.h"
+#include "readerlib/src/desfire/T1Block.h"
+
+namespace tw::desfire {
+namespace {
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Bytes in the given framing from the ASCII form: hex text, or marker letters followed by hex.
+DataBuffer InFraming(std::string_view ascii, bool binary) {
+  if (!binary) return TextData(ascii);
+  Bytes bytes;
+  if (ParseHex(ascii, bytes)) return CountedData(bytes);
+  std::size_t letters = 0;
+  while (letters < ascii.size() && (ascii.size() - letters) % 2 != 0) ++letters;
+  if (letters == 0) letters = ascii.size();
+  Bytes all(ascii.begin(), ascii.begin() + static_cast<std::ptrdiff_t>(letters));
+  Bytes rest;
+  EXPECT_TRUE(ParseHex(ascii.substr(letters), rest));
+  all.insert(all.end(), rest.begin(), rest.end());
+  return CountedData(all);
+}
+
+struct Exchange {
+  std::vector<std::string> requests;
+  DataBuffer answer{};
+};
+
+Exchange RunOperation(SessionStore& store, bool binary, int op, std::string_view params,
+                 const std::vector<std::string>& answers, std::string version = "Plenivox 1.1") {
+  ScriptedLink link(binary, std::move(version));
+  for (const std::string& a : answers) link.queue(InFraming(a, binary));
+  Engine engine(link, store);
+  Bytes bytes;
+  EXPECT_TRUE(ParseHex(params, bytes)) << params;
+  Exchange run;
+  run.answer = EncodeAnswer(engine.run(op, bytes), binary);
+  run.requests = link.requests();
+  return run;
+}
+
+struct FrameCase {
+  const char* name;
+  int op;
+  std::string params;
+  std::vector<std::string> answers;   // the reader's answers, ASCII form
+  std::vector<std::string> requests;  // code and data, ASCII form
+  std::string answer;                 // the layer's answer, ASCII form
+  std::string prelude = {};           // operation 32 parameters set before, if any
+};
+
+const std::string k50 = Repeat("A5", 50);
+const std::string k100 = Repeat("A5", 100);
+const std::string k231 = Repeat("11", 231);
+
+const std::vector<FrameCase>& FrameCases() {
+  static const std::vector<FrameCase> cases = {
+      {"change key settings needs a session", 2, "0F", {}, {}, "A"},
+      {"get key settings", 3, "", {"02000F01"}, {"t 020F0245"}, "000F01"},
+      {"get key version", 5, "00", {"020011"}, {"t 030F026400"}, "0011"},
+      {"create application", 6, "0102030F02", {"0200"}, {"t 070F02CA0102030F02"}, "00"},
+      {"delete application", 7, "010203", {"0200"}, {"t 050F02DA010203"}, "00"},
+      {"get application IDs, collected", 8, "", {"02AF010203", "0200040506"},
+       {"t 020F026A", "t 020F02AF"}, "00010203040506"},
+      {"select application", 9, "010203", {"0200"}, {"t 050F025A010203"}, "00"},
+      {"format card", 10, "", {"0200"}, {"t 020F02FC"}, "00"},
+      {"get version, three frames", 11, "", {"02AF0401010100160501", "02AF0401010100160501", "0200AABBCC"},
+       {"t 020F0260", "t 020F02AF", "t 020F02AF"}, "0004010101001605010401010100160501AABBCC"},
+      {"get file IDs", 12, "", {"02000102"}, {"t 020F026F"}, "000102"},
+      {"get file settings", 13, "01", {"020000000000200000"}, {"t 030F02F501"}, "0000000000200000"},
+      {"change file settings", 14, "0100EE", {"0200"}, {"t 060F025F070100EE"}, "00", "07010000"},
+      {"create standard data file", 15, "200000", {"0200"}, {"t 090F02CD0503E10E200000"}, "00", "0503E10E"},
+      {"create backup data file", 16, "200000", {"0200"}, {"t 090F02CB0000EEEE200000"}, "00"},
+      {"create value file", 17, "00000000E803000064000000" "01", {"0200"},
+       {"t 130F02CC0000EEEE00000000E80300006400000001"}, "00"},
+      {"create linear record file", 18, "100000050000", {"0200"}, {"t 0C0F02C10000EEEE100000050000"}, "00"},
+      {"create cyclic record file", 19, "100000050000", {"0200"}, {"t 0C0F02C00000EEEE100000050000"}, "00"},
+      {"delete file", 20, "01", {"0200"}, {"t 030F02DF01"}, "00"},
+      {"read data", 21, "000000040000", {"020001020304"}, {"t 090F02BD02000000040000"}, "0001020304", "02000000"},
+      {"read records", 22, "000000020000020000", {"0200AABBCCDD"}, {"t 090F02BB00000000020000"}, "00AABBCCDD"},
+      {"write data", 23, "100000AABB", {"0200"}, {"t 0B0F023D00100000020000AABB"}, "00"},
+      {"write data in two frames", 23, "000000" + k100, {"02AF", "0200"},
+       {"t 3B0F023D00000000640000" + Repeat("A5", 50), "t 340F02AF" + Repeat("A5", 50)}, "00"},
+      {"write record", 24, "000000020000AABB", {"0200"}, {"t 0B0F023B00000000020000AABB"}, "00"},
+      {"get value", 25, "", {"020064000000"}, {"t 030F026C00"}, "0064000000"},
+      {"credit", 26, "0A000000", {"0200"}, {"t 070F020C000A000000"}, "00"},
+      {"debit", 27, "0A000000", {"0200"}, {"t 070F02DC000A000000"}, "00"},
+      {"limited credit", 28, "0A000000", {"0200"}, {"t 070F021C000A000000"}, "00"},
+      {"clear record file", 29, "01", {"0200"}, {"t 030F02EB01"}, "00"},
+      {"commit transaction", 30, "", {"0200"}, {"t 020F02C7"}, "00"},
+      {"abort transaction", 31, "", {"0200"}, {"t 020F02A7"}, "00"},
+      {"set the file parameters", 32, "01034400", {}, {}, "00"},
+      {"select slot 2", 66, "02", {}, {}, "02"},
+      {"select slot 5 means 0", 66, "05", {}, {}, "00"},
+      // SAM commands: "e" L slot function speed, then NAD PCB LEN APDU LRC.
+      {"SAM disable crypto", 48, "0102", {"000002900092"}, {"e 0F00001100000780DC00000201025A"}, "9000"},
+      {"SAM get key entry", 50, "05", {"000002900092"}, {"e 0D0000110000058064050000E4"}, "9000"},
+      {"SAM change KUC entry", 51, "010203" "AABBCCDDEEFF", {"000002900092"},
+       {"e 1400001100000C80CC02030701AABBCCDDEEFF56"}, "9000"},
+      {"SAM get KUC entry", 52, "05", {"000002900092"}, {"e 0D000011000005806C050000EC"}, "9000"},
+      {"SAM change key PICC", 53, "0102030405", {"000002900092"}, {"e 1100001100000980C40100040203040548"}, "9000"},
+      {"SAM get version", 54, "", {"000005010203900095"}, {"e 0D0000110000058060000000E5"}, "0102039000"},
+      {"SAM select application", 56, "010203", {"000002900092"}, {"e 10000011000008805A000003010203D1"}, "9000"},
+      {"SAM dump session key", 57, "", {"000002900092"}, {"e 0D00001100000580D500000050"}, "9000"},
+      {"SAM load IV", 58, "0001020304050607", {"000002900092"},
+       {"e 1500001100000D80710000080001020304050607F4"}, "9000"},
+      {"SAM authenticate PICC 1", 59, "000102" "1122334455667788", {"000002900092"},
+       {"e 1700001100000F800A00000A0102112233445566778804"}, "9000"},
+      {"SAM authenticate PICC 2", 60, "1122334455667788", {"000002900092"},
+       {"e 1500001100000D800A000008112233445566778807"}, "9000"},
+      {"SAM verify MAC", 61, "AABB01020304", {"000002900092"}, {"e 1300001100000B805C000006AABB01020304C4"}, "9000"},
+      {"SAM generate MAC", 62, "AABB", {"000002900092"}, {"e 0F000011000007807C000002AABBE8"}, "9000"},
+      {"SAM decipher", 63, "080000" "0001020304050607", {"000002900092"},
+       {"e 1800001100001080DD00000B08000000010203040506074E"}, "9000"},
+      {"SAM encipher", 64, "AABB", {"000002900092"}, {"e 0F00001100000780ED000002AABB79"}, "9000"},
+  };
+  return cases;
+}
+
+TEST(DesfireFrames, EveryOperationInBothFramings) {
+  for (const bool binary : {false, true}) {
+    for (const FrameCase& c : FrameCases()) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? " (binary)" : " (ASCII)"));
+      SessionStore store;
+      if (!c.prelude.empty()) RunOperation(store, binary, 32, c.prelude, {});
+      const Exchange run = RunOperation(store, binary, c.op, c.params, c.answers);
+      EXPECT_EQ(run.requests, c.requests);
+      EXPECT_EQ(run.answer, InFraming(c.answer, binary));
+    }
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  int op;
+  std::string params;
+  std::string answer;
+};
+
+TEST(DesfireFrames, RefusalsSendNothing) {
+  const std::vector<RefusalCase> cases = {
+      {"select application with 2 bytes", 9, "0102", "?"},
+      {"no such operation", 33, "", "?"},
+      {"operation 65", 65, "", "?"},
+      {"get version with data", 11, "00", "?"},
+      {"create application with 6 bytes", 6, "010203040506", "?"},
+      {"change key with 33 bytes", 4, Repeat("00", 33), "?"},
+      {"change key SAM form without a SAM", 4, "000000000000", "?"},
+      {"authenticate through a SAM that is off", 1, "00000000", "?"},
+      {"authenticate with 16 bytes", 1, Repeat("00", 16), "?"},
+      {"SAM mode 4", 0, "04", "?"},
+      {"slot with two bytes", 66, "0500", "?"},
+      {"read 231 bytes", 21, "000000E70000", "R"},
+      {"read 2 records of 116 bytes", 22, "000000020000740000", "R"},
+      {"write 231 bytes", 23, "000000" + k231, "R"},
+      {"write a record without data", 24, "000000000000", "R"},
+      {"write a record of 231 bytes", 24, "000000E70000" + k231, "R"},
+      {"generate a MAC over 231 bytes", 62, k231, "R"},
+      {"encipher 231 bytes", 64, k231, "R"},
+      {"verify a MAC over 231 bytes", 61, k231 + "01020304", "R"},
+      {"decipher 231 bytes", 63, "E70000" + k231, "R"},
+      {"enciphered credit without a session", 26, "01000000", "A"},
+  };
+  for (const bool binary : {false, true}) {
+    for (const RefusalCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? " (binary)" : " (ASCII)"));
+      SessionStore store;
+      store.slot().commSettings = 3;
+      store.slot().access = {0x00, 0x00};
+      const Exchange run = RunOperation(store, binary, c.op, c.params, {"0200"});
+      EXPECT_TRUE(run.requests.empty());
+      EXPECT_EQ(run.answer, InFraming(c.answer, binary));
+    }
+  }
+}
+
+TEST(DesfireFrames, CardStatusStopsTheOperation) {
+  struct Case {
+    const char* name;
+    int op;
+    std::string params;
+    std::vector<std::string> answers;
+    std::size_t requests;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"error status", 7, "010203", {"02A0"}, 1, "S91A0"},
+      {"error in the middle of a collected read", 8, "", {"02AF010203", "02AE"}, 2, "S91AE"},
+      {"error in the middle of a chained write", 23, "000000" + k100, {"029D", "0200"}, 1, "S919D"},
+      {"write refused at its last frame", 23, "000000" + k100, {"02AF", "02BE"}, 2, "S91BE"},
+      {"no card", 3, "", {"N"}, 1, "N"},
+      {"no answer", 3, "", {}, 1, ""},
+      {"short card answer passed on", 3, "", {"02"}, 1, "02"},
+  };
+  for (const bool binary : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? " (binary)" : " (ASCII)"));
+      SessionStore store;
+      const Exchange run = RunOperation(store, binary, c.op, c.params, c.answers);
+      EXPECT_EQ(run.requests.size(), c.requests);
+      EXPECT_EQ(run.answer, InFraming(c.answer, binary));
+    }
+  }
+}
+
+TEST(DesfireFrames, CollectedReadsEndAtALimit) {
+  SessionStore store;
+  ScriptedLink link(false);
+  for (int i = 0; i < 40; ++i) link.queue(TextData("02AF" + Repeat("00", 58)));
+  Engine engine(link, store);
+  EXPECT_EQ(EncodeAnswer(engine.run(8, {}), false), TextData("R"));
+  EXPECT_LT(link.requests().size(), 40u);
+}
+
+TEST(DesfireSam, BlockChecks) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"good block", "000002900092", "9000"},
+      {"wrong check byte", "000002900093", "C"},
+      {"four bytes", "00000290", "F"},
+      {"length beyond the block", "000004900094", "F"},
+      {"receive-ready block", "0081000081", "F"},
+      {"slot without a SAM", "N", "F"},
+  };
+  for (const bool binary : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? " (binary)" : " (ASCII)"));
+      SessionStore store;
+      const Exchange run = RunOperation(store, binary, 54, "", {c.answer});
+      EXPECT_EQ(run.answer, InFraming(c.result, binary));
+    }
+  }
+}
+
+TEST(DesfireSam, SequenceBitAlternatesPerSlot) {
+  SessionStore store;
+  const auto pcbOf = [](const Exchange& run) { return run.requests.at(0).substr(12, 2); };
+  EXPECT_EQ(pcbOf(RunOperation(store, false, 54, "", {"000002900092"})), "00");
+  EXPECT_EQ(pcbOf(RunOperation(store, false, 54, "", {"000002900092"})), "40");
+  RunOperation(store, false, 66, "01", {});
+  const Exchange other = RunOperation(store, false, 54, "", {"N"});
+  EXPECT_EQ(other.requests.at(0).substr(2, 8), "0D010011");  // slot 1, its own sequence
+  EXPECT_EQ(pcbOf(other), "00");
+  RunOperation(store, false, 66, "00", {});
+  EXPECT_EQ(pcbOf(RunOperation(store, false, 54, "", {"000002900092"})), "00");
+}
+
+struct ActivationCase {
+  const char* name;
+  std::string version;
+  std::string params;
+  std::vector<std::string> answers;
+  std::vector<std::string> requests;
+  std::string answer;
+};
+
+TEST(DesfireSam, Activation) {
+  const std::string atr = "3B9596801FC78031E073FE211B63";  // T0 95h: TA1 present
+  const std::vector<ActivationCase> cases = {
+      {"Plenivox 1 asks for 86h", "Plenivox 1.1", "01", {atr, "FF118668", "00E101FE1E"},
+       {"e 04000111", "e 08000211FF118668", "e 09000086" "00C101FE3E"}, "01"},
+      {"other readers ask for 85h", "Zwyn 2.1", "02", {atr, "FF11856B", "00E101FE1E"},
+       {"e 04000111", "e 08000211FF11856B", "e 09000085" "00C101FE3E"}, "02"},
+      {"refused speed falls back to 84h", "Plenivox 1.1", "03", {atr, "FF01FE", "FF11846A", "00E101FE1E"},
+       {"e 04000111", "e 08000211FF118668", "e 08000211FF11846A", "e 09000084" "00C101FE3E"}, "03"},
+      {"no speed offered", "Plenivox 1.1", "01", {"3B00", "00E101FE1E"},
+       {"e 04000111", "e 09000011" "00C101FE3E"}, "01"},
+      {"activation alone answers the ATR", "Plenivox 1.1", "", {atr, "FF118668", "00E101FE1E"},
+       {"e 04000111", "e 08000211FF118668", "e 09000086" "00C101FE3E"}, atr},
+      {"no answer to reset", "Plenivox 1.1", "01", {"N"}, {"e 04000111"}, "F"},
+      {"block size refused", "Plenivox 1.1", "01", {"3B00", "0081000081"},
+       {"e 04000111", "e 09000011" "00C101FE3E"}, "F"},
+      {"mode 0 switches off without a word", "Plenivox 1.1", "00", {}, {}, "00"},
+  };
+  for (const bool binary : {false, true}) {
+    for (const ActivationCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (binary ? " (binary)" : " (ASCII)"));
+      SessionStore store;
+      const Exchange run = RunOperation(store, binary, 0, c.params, c.answers, c.version);
+      EXPECT_EQ(run.requests, c.requests);
+      EXPECT_EQ(run.answer, InFraming(c.answer, binary));
+    }
+  }
+}
+
+TEST(DesfireSam, ActivationRestartsTheSequenceAndKeepsTheSpeed) {
+  SessionStore store;
+  RunOperation(store, false, 54, "", {"000002900092"});  // sequence now 40h
+  RunOperation(store, false, 0, "01", {"3B95", "FF118668", "00E101FE1E"});
+  EXPECT_TRUE(store.slot().samActive);
+  EXPECT_EQ(store.slot().samMode, 1);
+  const Exchange run = RunOperation(store, false, 54, "", {"000002900092"});
+  EXPECT_EQ(run.requests.at(0).substr(2, 10), "0D00008600");
+  RunOperation(store, false, 0, "00", {});
+  EXPECT_FALSE(store.slot().samActive);
+}
+
+}  // namespace
+}  // namespace tw::desfire
