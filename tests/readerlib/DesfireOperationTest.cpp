@@ -2,10 +2,19 @@
 // both framings, the refusals, status reports, chaining, the SAM's T=1 transport and activation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "readerlib/BlockCipher.h"
 #include "readerlib/Desfire.h"
+#include "readerlib/ReaderApi.h"
+#include "readerlib/src/MemoryLine.h"
+#include "readerlib/src/ReaderImpl.h"
+#include "readerlib/src/ReaderPortImpl.h"
 #include "readerlib/src/desfire/DesfireEngine.h"
 #include "readerlib/src/desfire/ScriptedLink.h"
 #include "readerlib/src/desfire/T1Block.h"
@@ -310,6 +319,263 @@ TEST(DesfireSam, ActivationRestartsTheSequenceAndKeepsTheSpeed) {
   EXPECT_EQ(run.requests.at(0).substr(2, 10), "0D00008600");
   RunOperation(store, false, 0, "00", {});
   EXPECT_FALSE(store.slot().samActive);
+}
+
+
+// ---- against a card model written here from the card's side ---------------------------------
+
+// A DESFire card with one key and one file, answering as the card does: it only ever runs the
+// cipher's encryption direction (CBC to the host, and undoing the host's send mode).
+class FakeCard final : public Link {
+ public:
+  FakeCard(Bytes key, std::uint8_t comm) : key_(std::move(key)), comm_(comm) {}
+  bool binary() const override { return false; }
+  std::string firmwareVersion() const override { return "Plenivox 1.1"; }
+  Reply exchange(std::string_view code, std::span<const std::uint8_t> request) override {
+    EXPECT_EQ(code, "t");
+    ++frames;
+    const Bytes frame(request.begin() + 2, request.end());  // PCB onwards
+    Bytes answer = handle(std::span(frame).subspan(1));
+    answer.insert(answer.begin(), 0x02);
+    return Reply::bytes(answer);
+  }
+
+  Bytes fileData;
+  std::int32_t value = 100;
+  int frames = 0;
+  Bytes session;
+
+ private:
+  int flags(bool sessionKey) const {
+    const Bytes& k = sessionKey ? session : key_;
+    return (k.size() == 16 && !std::equal(k.begin(), k.begin() + 8, k.begin() + 8)) ? kCipherTripleDes : 0;
+  }
+  Bytes toHost(Bytes plain, bool sessionKey = true) const {
+    const Bytes& k = sessionKey ? session : key_;
+    CipherForward(flags(sessionKey), k, plain.data(), static_cast<int>(plain.size()), plain.data());
+    return plain;
+  }
+  Bytes fromHost(std::span<const std::uint8_t> sent, bool sessionKey = true) const {
+    const Bytes& k = sessionKey ? session : key_;
+    Bytes plain(sent.begin(), sent.end());
+    CipherForward(flags(sessionKey) | kCipherEcb, k, plain.data(), static_cast<int>(plain.size()), plain.data());
+    for (std::size_t i = 8; i < plain.size(); ++i) plain[i] ^= sent[i - 8];
+    return plain;
+  }
+  Bytes withCrc(Bytes data) const {
+    const std::uint16_t crc = CrcA(data.data(), data.size());
+    data.push_back(crc & 0xFF);
+    data.push_back(crc >> 8);
+    while (data.size() % 8) data.push_back(0);
+    return data;
+  }
+  Bytes macOf(const Bytes& data) const {
+    Bytes padded = data;
+    while (padded.empty() || padded.size() % 8) padded.push_back(0);
+    std::array<std::uint8_t, 8> mac{};
+    CipherMac(flags(true), session, padded.data(), static_cast<int>(padded.size()), mac);
+    return Bytes(mac.begin(), mac.begin() + 4);
+  }
+  Bytes protect(const Bytes& data) const {
+    if (comm_ == 1) {
+      Bytes out = data;
+      const Bytes mac = macOf(data);
+      out.insert(out.end(), mac.begin(), mac.end());
+      return out;
+    }
+    if (comm_ == 3) return toHost(withCrc(data));
+    return data;
+  }
+  // The plain data of `length` bytes from what the host sent, or nothing when it fails a check.
+  std::optional<Bytes> unprotect(std::span<const std::uint8_t> sent, std::size_t length) const {
+    if (comm_ == 1) {
+      if (sent.size() != length + 4) return std::nullopt;
+      const Bytes data(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(length));
+      if (macOf(data) != Bytes(sent.begin() + static_cast<std::ptrdiff_t>(length), sent.end())) return std::nullopt;
+      return data;
+    }
+    if (comm_ == 3) {
+      const Bytes plain = fromHost(sent);
+      const Bytes data(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(length));
+      if (withCrc(data) != plain) return std::nullopt;
+      return data;
+    }
+    return Bytes(sent.begin(), sent.end());
+  }
+  Bytes handle(std::span<const std::uint8_t> c) {
+    switch (c[0]) {
+      case 0x0A:
+        session.clear();
+        expectAuth_ = true;
+        return {0xAF, toHost(rndB_, false)[0], toHost(rndB_, false)[1], toHost(rndB_, false)[2],
+                toHost(rndB_, false)[3], toHost(rndB_, false)[4], toHost(rndB_, false)[5],
+                toHost(rndB_, false)[6], toHost(rndB_, false)[7]};
+      case 0xAF:
+        if (expectAuth_) {
+          expectAuth_ = false;
+          const Bytes plain = fromHost(c.subspan(1), false);
+          const Bytes rndA(plain.begin(), plain.begin() + 8);
+          const Bytes rotated{rndB_[1], rndB_[2], rndB_[3], rndB_[4], rndB_[5], rndB_[6], rndB_[7], rndB_[0]};
+          if (!std::equal(rotated.begin(), rotated.end(), plain.begin() + 8)) return {0xAE};
+          Bytes reply = toHost({rndA[1], rndA[2], rndA[3], rndA[4], rndA[5], rndA[6], rndA[7], rndA[0]}, false);
+          session = {rndA[0], rndA[1], rndA[2], rndA[3], rndB_[0], rndB_[1], rndB_[2], rndB_[3],
+                     rndA[4], rndA[5], rndA[6], rndA[7], rndB_[4], rndB_[5], rndB_[6], rndB_[7]};
+          if (flags(false) == 0) session.resize(8);
+          reply.insert(reply.begin(), 0x00);
+          return reply;
+        }
+        if (!readRest_.empty()) return nextReadPart();
+        pending_.insert(pending_.end(), c.begin() + 1, c.end());
+        return finishWrite();
+      case 0x3D:
+        writeLength_ = static_cast<std::size_t>(c[5] | c[6] << 8);
+        pending_.assign(c.begin() + 8, c.end());
+        return finishWrite();
+      case 0xBD:
+        readRest_ = protect(fileData);
+        return nextReadPart();
+      case 0x6C: {
+        const Bytes v{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        Bytes reply = protect(v);
+        reply.insert(reply.begin(), 0x00);
+        return reply;
+      }
+      case 0x0C: {
+        const auto data = unprotect(c.subspan(2), 4);
+        if (!data) return {0x1E};
+        value += static_cast<std::int32_t>((*data)[0] | (*data)[1] << 8 | (*data)[2] << 16 | (*data)[3] << 24);
+        return {0x00};
+      }
+      default:
+        return {0x1C};
+    }
+  }
+  Bytes nextReadPart() {
+    const std::size_t n = std::min<std::size_t>(40, readRest_.size());
+    Bytes reply{static_cast<std::uint8_t>(readRest_.size() > n ? 0xAF : 0x00)};
+    reply.insert(reply.end(), readRest_.begin(), readRest_.begin() + static_cast<std::ptrdiff_t>(n));
+    readRest_.erase(readRest_.begin(), readRest_.begin() + static_cast<std::ptrdiff_t>(n));
+    return reply;
+  }
+  Bytes finishWrite() {
+    const std::size_t expected = comm_ == 3 ? (writeLength_ + 2 + 7) / 8 * 8 : writeLength_ + (comm_ == 1 ? 4 : 0);
+    if (pending_.size() < expected) return {0xAF};
+    const auto data = unprotect(pending_, writeLength_);
+    if (!data) return {0x1E};
+    fileData = *data;
+    return {0x00};
+  }
+
+  Bytes key_;
+  std::uint8_t comm_;
+  Bytes rndB_{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  bool expectAuth_ = false;
+  Bytes pending_;
+  std::size_t writeLength_ = 0;
+  Bytes readRest_;
+};
+
+Bytes Hex(std::string_view text) {
+  Bytes bytes;
+  EXPECT_TRUE(ParseHex(text, bytes));
+  return bytes;
+}
+
+const std::string kDesKey = "0011223344556677" "0011223344556677";
+const std::string k3DesKey = "00112233445566778899AABBCCDDEEFF";
+
+TEST(DesfireCrypto, AuthenticationKeepsTheSessionKeyOnlyOnSuccess) {
+  for (const std::string& key : {kDesKey, k3DesKey}) {
+    SCOPED_TRACE(key);
+    FakeCard card(Hex(key), 0);
+    SessionStore store;
+    Engine engine(card, store);
+    EXPECT_EQ(EncodeAnswer(engine.run(1, Hex("00" + key)), false), TextData("00"));
+    ASSERT_TRUE(store.slot().authenticated);
+    EXPECT_EQ(store.slot().tripleDes, key == k3DesKey);
+    EXPECT_TRUE(std::equal(card.session.begin(), card.session.end(), store.slot().sessionKey.begin()));
+
+    // A wrong key: the card refuses, and no session remains.
+    EXPECT_EQ(EncodeAnswer(engine.run(1, Hex("00" + std::string(32, '1'))), false), TextData("S91AE"));
+    EXPECT_FALSE(store.slot().authenticated);
+    EXPECT_TRUE(std::all_of(store.slot().sessionKey.begin(), store.slot().sessionKey.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+  }
+}
+
+TEST(DesfireCrypto, ProtectedDataBothWays) {
+  for (const std::string& key : {kDesKey, k3DesKey}) {
+    for (const std::uint8_t comm : {0, 1, 3}) {
+      SCOPED_TRACE(key + " comm " + std::to_string(comm));
+      FakeCard card(Hex(key), comm);
+      SessionStore store;
+      Engine engine(card, store);
+      ASSERT_EQ(EncodeAnswer(engine.run(1, Hex("00" + key)), false), TextData("00"));
+      engine.run(32, Bytes{0x01, comm, 0x00, 0x00});
+
+      // Write above one frame, read back through collected answers.
+      Bytes data(150);
+      for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
+      Bytes write{0x00, 0x00, 0x00};
+      write.insert(write.end(), data.begin(), data.end());
+      EXPECT_EQ(EncodeAnswer(engine.run(23, write), false), TextData("00"));
+      EXPECT_EQ(card.fileData, data);
+      EXPECT_GT(card.frames, 4);
+      Reply read = engine.run(21, Hex("000000960000"));
+      ASSERT_TRUE(read.isData());
+      EXPECT_EQ(Bytes(read.data.begin() + 1, read.data.end()), data);
+      // Length 0 reads the whole file: the padding is found from the CRC.
+      read = engine.run(21, Hex("000000000000"));
+      ASSERT_TRUE(read.isData());
+      EXPECT_EQ(Bytes(read.data.begin() + 1, read.data.end()), data);
+
+      EXPECT_EQ(EncodeAnswer(engine.run(26, Hex("0A000000")), false), TextData("00"));
+      EXPECT_EQ(card.value, 110);
+      EXPECT_EQ(EncodeAnswer(engine.run(25, {}), false), TextData("006E000000"));
+
+      // A changed byte of protected data is caught by its MAC or CRC.
+      if (comm != 0) {
+        card.session[0] ^= 0x02;  // not the parity bit
+        EXPECT_EQ(EncodeAnswer(engine.run(25, {}), false), TextData("S911E"));
+      }
+    }
+  }
+}
+
+TEST(DesfireCrypto, DebugTraceIsOffDuringAnOperationAndRestored) {
+  auto line = std::make_unique<MemoryLine>();
+  MemoryLine* memory = line.get();
+  ReaderPort port("mem", "mem", std::move(line));
+  port.openLine();
+  port.timeoutMs = 5;
+  auto reader = CreateReader(FamilyId::Plenivox, port, "Plenivox 1.1", 1);
+  SetDebugTrace(reader.get(), 1);
+  DataBuffer answer{};
+  DesfireOperation(reader.get(), 1, TextData("00" + k3DesKey), answer);
+  EXPECT_FALSE(memory->written().empty());
+  EXPECT_EQ(TakeDebugTrace(reader.get()), "");
+  EXPECT_TRUE(port.traceOn);
+  // Bad hex is refused before anything is sent.
+  const std::size_t written = memory->written().size();
+  DesfireOperation(reader.get(), 9, TextData("01020G"), answer);
+  EXPECT_EQ(TextOf(answer), "?");
+  EXPECT_EQ(memory->written().size(), written);
+  EXPECT_TRUE(IsEmptyData(DesfireOperation(nullptr, 3, DataBuffer{}, answer)));
+}
+
+TEST(DesfireCrypto, ClosingAPortForgetsTheSessions) {
+  SessionStore& store = ProgramSession();
+  store.slot().authenticated = true;
+  store.slot().sessionKey.fill(0x5A);
+  store.current = 2;
+  ClosePort(OpenReaderPort("/dev/null-desfire-none", 0, {}));  // null: nothing
+  EXPECT_TRUE(store.slots[0].authenticated);
+  auto line = std::make_unique<MemoryLine>();
+  ClosePort(new ReaderPort("mem", "mem", std::move(line)));
+  EXPECT_FALSE(store.slots[0].authenticated);
+  EXPECT_EQ(store.slots[0].sessionKey, (std::array<std::uint8_t, 16>{}));
+  EXPECT_EQ(store.current, 0);
 }
 
 }  // namespace
