@@ -578,5 +578,79 @@ TEST(DesfireCrypto, ClosingAPortForgetsTheSessions) {
   EXPECT_EQ(store.current, 0);
 }
 
+// A SAM response block in ASCII form.
+std::string SamBlock(std::uint8_t pcb, std::string_view responseHex) {
+  return ToHex(InformationBlock(pcb, Hex(responseHex)));
+}
+
+TEST(DesfireSam, AuthenticationThroughTheSam) {
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    SessionStore store;
+    store.slot().samActive = true;
+    store.slot().samMode = mode;
+    ScriptedLink link(false);
+    const std::string part1 = Repeat("C3", 16);
+    link.queue(TextData("02AF1122334455667788"));
+    link.queue(TextData(SamBlock(0x00, part1 + "90AF")));
+    link.queue(TextData("020099AABBCCDDEEFF00"));
+    link.queue(TextData(SamBlock(0x40, "9000")));
+    if (mode == 2) link.queue(TextData(SamBlock(0x00, "00112233445566778899AABBCCDDEEFF9000")));
+    Engine engine(link, store);
+    // Tag key 3 through SAM key entry 5 version 1, diversified with a 7-byte UID.
+    EXPECT_EQ(EncodeAnswer(engine.run(1, Hex("0301050104112233445566")), false), TextData("00"));
+    const auto& r = link.requests();
+    ASSERT_GE(r.size(), 4u);
+    EXPECT_EQ(r[0], "t 030F020A03");
+    EXPECT_EQ(r[1], "e " + ToHex(Bytes{0x1E, 0x00, 0x00, 0x11}) +
+                        ToHex(InformationBlock(0x00, Hex("800A010011" "0501" "1122334455667788" "04112233445566"))));
+    EXPECT_EQ(r[2], "t 120F02AF" + part1);
+    EXPECT_EQ(r[3], "e 15000011" + ToHex(InformationBlock(0x40, Hex("800A000008" "99AABBCCDDEEFF00"))));
+    EXPECT_TRUE(store.slot().authenticated);
+    EXPECT_EQ(store.slot().samSession, mode == 1);
+    if (mode == 2) {
+      ASSERT_EQ(r.size(), 5u);
+      EXPECT_EQ(r[4], "e 0D000011" + ToHex(InformationBlock(0x00, Hex("80D5000000"))));
+      EXPECT_TRUE(store.slot().tripleDes);
+      EXPECT_EQ(ToHex(store.slot().sessionKey), "00112233445566778899AABBCCDDEEFF");
+    } else {
+      EXPECT_EQ(r.size(), 4u);
+      // Mode 1: the SAM enciphers the credit value with its CRC and padding.
+      engine.run(32, Bytes{0x02, 0x03, 0x00, 0x00});
+      ScriptedLink& l = link;
+      l.queue(TextData(SamBlock(0x00, Repeat("5A", 8) + "9000")));
+      l.queue(TextData("0200"));
+      EXPECT_EQ(EncodeAnswer(engine.run(26, Hex("0A000000")), false), TextData("00"));
+      Bytes plain = Hex("0A000000");
+      const std::uint16_t crc = CrcA(plain.data(), plain.size());
+      plain.push_back(crc & 0xFF);
+      plain.push_back(crc >> 8);
+      plain.resize(8);
+      EXPECT_EQ(l.requests()[4], "e 15000011" + ToHex(InformationBlock(0x00, [&] {
+        Bytes apdu = Hex("80ED000008");
+        apdu.insert(apdu.end(), plain.begin(), plain.end());
+        return apdu;
+      }())));
+      EXPECT_EQ(l.requests()[5], "t 0B0F020C02" + Repeat("5A", 8));
+    }
+    // Switching the SAM off forgets a session made through it.
+    engine.run(0, Bytes{0x00});
+    EXPECT_FALSE(store.slot().authenticated);
+  }
+}
+
+TEST(DesfireSam, RefusedSamStepEndsTheAuthentication) {
+  SessionStore store;
+  store.slot().samActive = true;
+  store.slot().samMode = 1;
+  ScriptedLink link(true);
+  link.queue(CountedData(Hex("02AF1122334455667788")));
+  link.queue(CountedData(InformationBlock(0x00, Hex("6A82"))));
+  Engine engine(link, store);
+  EXPECT_EQ(EncodeAnswer(engine.run(1, Hex("03000501")), true), InFraming("S6A82", true));
+  EXPECT_EQ(link.requests().size(), 2u);
+  EXPECT_FALSE(store.slot().authenticated);
+}
+
 }  // namespace
 }  // namespace tw::desfire
