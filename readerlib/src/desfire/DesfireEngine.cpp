@@ -27,6 +27,11 @@ Reply Refused() { return Reply::mark("?"); }
 Reply TooLong() { return Reply::mark("R"); }
 Reply Failed() { return Reply::mark("F"); }
 Reply NotAuthenticated() { return Reply::mark("A"); }
+// A SAM response other than success, reported by its SW1 SW2.
+Reply SamStatus(const Bytes& response) {
+  if (response.size() < 2) return Failed();
+  return Reply::mark("S", Bytes(response.end() - 2, response.end()));
+}
 
 std::uint32_t Le24(std::span<const std::uint8_t> b) {
   return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16);
@@ -397,10 +402,8 @@ Reply Engine::authenticateThroughSam(std::span<const std::uint8_t> p) {
   Append(first, p.subspan(4));
   SamAnswer sam = apdu(first);
   if (sam.failure) return std::move(*sam.failure);
-  if (!sam.succeeded(kAdditionalFrame) || sam.response.size() != 18) {
-    return Reply::mark("S", Bytes(sam.response.end() - std::min<std::size_t>(2, sam.response.size()),
-                                  sam.response.end()));
-  }
+  if (!sam.succeeded(kAdditionalFrame)) return SamStatus(sam.response);
+  if (sam.response.size() != 18) return Failed();
   Bytes second{kAdditionalFrame};
   Append(second, std::span(sam.response).first(16));
   card = transfer(second);
@@ -450,7 +453,7 @@ std::optional<Reply> Engine::encipher(Bytes& blocks) {
     Append(command, blocks);
     SamAnswer sam = apdu(command);
     if (sam.failure) return std::move(*sam.failure);
-    if (!sam.succeeded()) return Reply::mark("S", sam.response);
+    if (!sam.succeeded()) return SamStatus(sam.response);
     Bytes out = sam.payload();
     if (out.size() != blocks.size()) return Failed();
     blocks = std::move(out);
@@ -470,7 +473,7 @@ std::optional<Reply> Engine::mac(std::span<const std::uint8_t> data, Bytes& out)
     Append(command, data);
     SamAnswer sam = apdu(command);
     if (sam.failure) return std::move(*sam.failure);
-    if (!sam.succeeded()) return Reply::mark("S", sam.response);
+    if (!sam.succeeded()) return SamStatus(sam.response);
     const Bytes result = sam.payload();
     if (result.size() < 4) return Failed();
     out.assign(result.begin(), result.begin() + 4);
@@ -603,7 +606,7 @@ Reply Engine::changeKey(std::span<const std::uint8_t> p) {
     SamAnswer sam = apdu(command);
     Wiped wipeResponse(sam.response);
     if (sam.failure) return std::move(*sam.failure);
-    if (!sam.succeeded()) return Reply::mark("S", Bytes(sam.response.end() - std::min<std::size_t>(2, sam.response.size()), sam.response.end()));
+    if (!sam.succeeded()) return SamStatus(sam.response);
     cryptogram = sam.payload();
     if (cryptogram.size() != 24) return Failed();
   }
