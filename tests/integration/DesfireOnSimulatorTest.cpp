@@ -1,0 +1,158 @@
+// The DESFire command layer end to end: the library on a pseudo-terminal against the simulated
+// reader with a simulated DESFire card and SAM, in both framings.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "SimReaderFixture.h"
+#include "readerlib/Desfire.h"
+#include "sim/CardTypes.h"
+
+namespace tw::testing {
+namespace {
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string Pattern(int bytes, int seed) {
+  std::string text;
+  for (int i = 0; i < bytes; ++i) text += ToHex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(i * 13 + seed)});
+  return text;
+}
+
+const std::string kZeroKey = Repeat("00", 16);
+const std::string k3DesKey = "00112233445566778899AABBCCDDEEFF";
+
+class DesfireOnSimulator : public SimReaderTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    binary_ = GetParam();
+    startBus({Spec("Plenivox 1.1", binary_)});
+    const sim::CardSpec card = sim::parseCardSpec("desfire");
+    ASSERT_TRUE(card.valid && card.card);
+    simulator_->reader(0).placeCard(*card.card);
+    openManual(9600, binary_);
+    SetTimeout(port_, 1000);
+  }
+
+  // Runs an operation with hex parameters; the answer in ASCII form whatever the framing
+  // (markers as their letters, "S" followed by the status bytes in hex).
+  std::string op(int operation, std::string_view params = "") {
+    DataBuffer data{};
+    if (binary_) {
+      std::vector<std::uint8_t> bytes;
+      for (std::size_t i = 0; i + 1 < params.size(); i += 2) bytes.push_back(HexPairValue(params.substr(i, 2)));
+      data = CountedData(bytes);
+    } else {
+      data = TextData(params);
+    }
+    DataBuffer answer{};
+    DesfireOperation(reader_, operation, data, answer);
+    if (!binary_) return std::string(TextOf(answer));
+    const auto bytes = CountedOf(answer);
+    if (bytes.size() == 1 && (std::isupper(bytes[0]) || bytes[0] == '?')) return std::string(1, static_cast<char>(bytes[0]));
+    if (bytes.size() == 3 && bytes[0] == 'S') return "S" + ToHex(bytes.subspan(1));
+    return ToHex(bytes);
+  }
+
+  bool binary_ = false;
+};
+
+TEST_P(DesfireOnSimulator, ApplicationsFilesAndTransactions) {
+  ASSERT_EQ(op(0, "00"), "00");
+  ASSERT_EQ(op(1, "00" + kZeroKey), "00");
+  ASSERT_EQ(op(10), "00");
+  ASSERT_EQ(op(6, "563412" "0F" "02"), "00");
+  EXPECT_EQ(op(8), "00563412");
+  ASSERT_EQ(op(9, "563412"), "00");
+  ASSERT_EQ(op(1, "00" + kZeroKey), "00");
+  // Key 1 becomes a two-key triple-DES key; a wrong key is refused and leaves no session.
+  ASSERT_EQ(op(4, "01" "00" + k3DesKey + kZeroKey), "00");
+  EXPECT_EQ(op(1, "01" + kZeroKey), "S91AE");
+  EXPECT_EQ(op(32, "00011111"), "00");
+  EXPECT_EQ(op(26, "01000000"), "A");
+  ASSERT_EQ(op(1, "01" + k3DesKey), "00");
+
+  struct Comm {
+    const char* setting;
+    int file;
+  };
+  for (const Comm comm : {Comm{"00", 0}, Comm{"01", 1}, Comm{"03", 2}}) {
+    SCOPED_TRACE(comm.setting);
+    const auto file = [&](int offset) { return ToHex(std::vector<std::uint8_t>{static_cast<std::uint8_t>(comm.file + offset)}); };
+    // Standard data file: 200 bytes written and read back, several frames each way.
+    EXPECT_EQ(op(32, file(0) + comm.setting + "1111"), "00");
+    EXPECT_EQ(op(15, "2C0100"), "00");
+    const std::string data = Pattern(200, comm.file);
+    EXPECT_EQ(op(23, "000000" + data), "00");
+    EXPECT_EQ(op(21, "000000C80000"), "00" + data);
+    EXPECT_EQ(op(21, "640000100000"), "00" + data.substr(200, 32));
+
+    // Backup data file: the write counts after the commit.
+    EXPECT_EQ(op(32, file(3) + comm.setting + "1111"), "00");
+    EXPECT_EQ(op(16, "400000"), "00");
+    const std::string backup = Pattern(64, 7);
+    EXPECT_EQ(op(23, "000000" + backup), "00");
+    EXPECT_EQ(op(30), "00");
+    EXPECT_EQ(op(21, "000000400000"), "00" + backup);
+
+    // Value file: credit, debit and limited credit with commit and abort.
+    EXPECT_EQ(op(32, file(6) + comm.setting + "1111"), "00");
+    EXPECT_EQ(op(17, "00000000" "E8030000" "64000000" "01"), "00");
+    EXPECT_EQ(op(26, "32000000"), "00");
+    EXPECT_EQ(op(30), "00");
+    EXPECT_EQ(op(25), "0096000000");
+    EXPECT_EQ(op(27, "1E000000"), "00");
+    EXPECT_EQ(op(31), "00");
+    EXPECT_EQ(op(25), "0096000000");
+    EXPECT_EQ(op(27, "1E000000"), "00");
+    EXPECT_EQ(op(30), "00");
+    EXPECT_EQ(op(25), "0078000000");
+    EXPECT_EQ(op(28, "0A000000"), "00");
+    EXPECT_EQ(op(30), "00");
+    EXPECT_EQ(op(25), "0082000000");
+
+    // Record files.
+    const std::string record = Pattern(16, 3);
+    EXPECT_EQ(op(32, file(9) + comm.setting + "1111"), "00");
+    EXPECT_EQ(op(18, "100000" "050000"), "00");
+    EXPECT_EQ(op(24, "000000" "100000" + record), "00");
+    EXPECT_EQ(op(30), "00");
+    EXPECT_EQ(op(22, "000000" "010000" "100000"), "00" + record);
+    EXPECT_EQ(op(29, file(9)), "00");
+    EXPECT_EQ(op(30), "00");
+    EXPECT_EQ(op(32, file(12) + comm.setting + "1111"), "00");
+    EXPECT_EQ(op(19, "100000" "030000"), "00");
+    EXPECT_EQ(op(24, "000000" "100000" + record), "00");
+    EXPECT_EQ(op(30), "00");
+    EXPECT_EQ(op(22, "000000" "010000" "100000"), "00" + record);
+
+    EXPECT_EQ(op(20, file(0)), "00");
+  }
+  EXPECT_EQ(op(20, "00"), "S91F0");
+
+  ASSERT_EQ(op(9, "000000"), "00");
+  ASSERT_EQ(op(1, "00" + kZeroKey), "00");
+  EXPECT_EQ(op(7, "563412"), "00");
+  EXPECT_EQ(op(9, "563412"), "S91A0");
+}
+
+TEST_P(DesfireOnSimulator, EdgeCases) {
+  EXPECT_EQ(op(9, "5634"), "?");
+  EXPECT_EQ(op(66, "05"), "00");
+  EXPECT_EQ(op(21, "000000E70000"), "R");
+  // The card leaves the field half-way: the reader's "no card" comes back.
+  ASSERT_EQ(op(1, "00" + kZeroKey), "00");
+  simulator_->reader(0).removeCard();
+  EXPECT_EQ(op(11), "N");
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, DesfireOnSimulator, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
+
+}  // namespace
+}  // namespace tw::testing
