@@ -134,9 +134,26 @@ TEST_P(DesfireOnSimulator, ApplicationsFilesAndTransactions) {
     EXPECT_EQ(op(20, file(0)), "00");
   }
   EXPECT_EQ(op(20, "00"), "S91F0");
+  EXPECT_EQ(op(12).substr(0, 2), "00");
+  EXPECT_EQ(op(13, "03").substr(0, 4), "0001");  // backup file, MACed
+  EXPECT_EQ(op(32, "0300EEEE"), "00");
+  EXPECT_EQ(op(14, "031111"), "00");
+  EXPECT_EQ(op(13, "03").substr(0, 10), "0001031111");
+  EXPECT_EQ(op(5, "01"), "0055");  // the version is kept in the key's parity bits
+
+  // The application master key changed while authenticated with it, then used.
+  ASSERT_EQ(op(1, "00" + kZeroKey), "00");
+  EXPECT_EQ(op(3), "000F02");
+  EXPECT_EQ(op(2, "0B"), "00");
+  EXPECT_EQ(op(3), "000B02");
+  const std::string desKey = Repeat("2468ACE013579BDF", 2);
+  ASSERT_EQ(op(4, "00" "00" + desKey + kZeroKey), "00");
+  EXPECT_EQ(op(1, "00" + kZeroKey), "S91AE");
+  EXPECT_EQ(op(1, "00" + desKey), "00");
 
   ASSERT_EQ(op(9, "000000"), "00");
   ASSERT_EQ(op(1, "00" + kZeroKey), "00");
+  EXPECT_EQ(op(11).size(), 2u + 28u * 2u);
   EXPECT_EQ(op(7, "563412"), "00");
   EXPECT_EQ(op(9, "563412"), "S91A0");
 }
