@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,13 +110,16 @@ class CardPageLogic : public SettingsSectionOwner {
   // True when the last Run filled the page's fields from what the reader answered (a card
   // read into the page); the command line then prints them.
   virtual bool FilledFields() const { return false; }
+  // Values the last Run read from a card, as CSV with a header line (the KSW logger's); nullopt
+  // for a page that reads no such values or has none.
+  virtual std::optional<std::string> ValuesCsv() const { return std::nullopt; }
 
   // ---- page operations ---------------------------------------------------------------------
   // Every field to its default.
   void SetDefaults();
   // After every open and close: enables the actions from the connection (open, device type,
   // family code, the commands the firmware spells).
-  void UpdateForReader();
+  virtual void UpdateForReader();
 
   // ---- settings section --------------------------------------------------------------------
   std::string_view SectionName() const override;

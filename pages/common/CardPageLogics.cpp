@@ -4,6 +4,7 @@
 
 #include "pages/isocommands/IsoCommandsLogic.h"
 #include "pages/jewel/JewelLogic.h"
+#include "pages/ksw/KswLogic.h"
 #include "pages/myd/MyDLogic.h"
 #include "pages/operations/OperationsLogic.h"
 #include "pages/ticketing/TicketingLogic.h"
@@ -23,6 +24,7 @@ std::unique_ptr<CardPageLogic> Make(PageContext& context) {
 constexpr auto kRows = std::to_array<CardPageLogicRow>({
     {PageId::kOperations, &Make<OperationsLogic>},
     {PageId::kIsoCommands, &Make<IsoCommandsLogic>},
+    {PageId::kKsw, &Make<KswLogic>},
     {PageId::kTicketing, &Make<TicketingLogic>},
     {PageId::kMyD, &Make<MyDLogic>},
     {PageId::kWiegand, &Make<WiegandLogic>},

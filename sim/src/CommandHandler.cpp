@@ -232,13 +232,16 @@ Outcome bitLevelTransfer(ReaderState& s, Data frame, std::uint8_t lastBits, std:
 // "transfer data": the number of card frame bytes, an options byte, the frame. A first byte 00h
 // starts the long form: 00h, count, bits of the last byte (0: 8), options, receive byte, two
 // bytes of CRC preset, the frame. Options: bit 6 a 7-bit short frame (REQA, WUPA); low nibble
-// Ah an ISO 15693 request; anything else an ISO 14443 frame. The reader adds and checks the
+// Ah an ISO 15693 request; low nibble Fh a frame in the air interface of the card in the field
+// (an ISO 15693 request to such a card); anything else an ISO 14443 frame. The ISO 0.9 firmware
+// takes the byte as the most answer bytes it passes on from an ISO 15693 card. The reader adds and checks the
 // CRCs: answers carry no CRC. A long form whose options lack 04h (the reader adds no CRC) is
 // the bit-level transfer above.
 Outcome transferData(ReaderState& s, Data d) {
   constexpr std::size_t kLongHeader = 7;
   constexpr std::uint8_t kShortFrame = 0x40;
   constexpr std::uint8_t kVicinity = 0x0A;
+  constexpr std::uint8_t kCurrentRadio = 0x0F;
   constexpr std::uint8_t kReaderAddsCrc = 0x04;
   if (d.size() < 2) return bad();
   std::size_t count = d[0];
@@ -257,13 +260,17 @@ Outcome transferData(ReaderState& s, Data d) {
   if (count == 0 || frame.size() != count) return bad();
   CardTechnology* card = s.reachableCard();
   if (card == nullptr) return CommandOutcome::marker('N');
-  const FrameKind kind = (options & 0x0F) == kVicinity ? FrameKind::Vicinity
+  const bool vicinityCard = card->radio() == Radio::Iso15693;
+  const bool lengthByte = vicinityCard && s.profile.answerByteIsLength;
+  const FrameKind kind = (options & 0x0F) == kVicinity || lengthByte ? FrameKind::Vicinity
+                         : (options & 0x0F) == kCurrentRadio && vicinityCard ? FrameKind::Vicinity
                          : (options & kShortFrame) != 0 ? FrameKind::Short
                                                         : FrameKind::Standard;
   // A MIFARE login does not survive the card being addressed on its own.
   s.endLogin();
   auto answer = card->transceive(frame, kind);
   if (!answer) return CommandOutcome::marker('N');  // no card answered
+  if (lengthByte && answer->size() > options) answer->resize(options);
   return CommandOutcome::ofBytes(std::move(*answer));
 }
 

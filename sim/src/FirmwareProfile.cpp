@@ -23,7 +23,7 @@ const std::array<FirmwareProfile, 13>& profiles() {
   static const std::array<FirmwareProfile, 13> table{
       FirmwareProfile{"Mifare 0.14", 1, CommandSets::mifare014(), kCrLf, true, false, kA},
       FirmwareProfile{"Mifare 0.15", 2, CommandSets::mifare015(), kCrLf, true, true, kAB},
-      FirmwareProfile{"ISO 0.9v", 3, CommandSets::iso09(), kCrLf, true, true, kAll},
+      FirmwareProfile{"ISO 0.9v", 3, CommandSets::iso09(), kCrLf, true, true, kAll, true},
       FirmwareProfile{"Zwyn 2.0", 4, CommandSets::zwyn(), kCrLf, true, true, kAB},
       FirmwareProfile{"Zwyn 2.1", 7, CommandSets::zwyn(), kCrLf, true, true, kAB},
       FirmwareProfile{"Zwyn 2.2", 9, CommandSets::zwyn(), kCrLf, true, true, kAB},

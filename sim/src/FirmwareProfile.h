@@ -16,6 +16,9 @@ struct FirmwareProfile {
   bool binaryCapable;              // can run binary framing at all
   bool answersUnknownInBinary;     // a binary frame with an unknown code gets "?"; else silence
   unsigned radios;                 // the air interfaces (Radio bits) its reader reaches cards on
+  // "transfer data" to an ISO 15693 card: the byte after the count is the most answer bytes
+  // the reader passes on, not an options byte.
+  bool answerByteIsLength = false;
 
   const RegisterLayout& registers() const { return RegisterLayout::forFamilyCode(familyCode); }
 

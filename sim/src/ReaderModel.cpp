@@ -232,6 +232,14 @@ std::optional<Card> ReaderModel::card() const {
   return state_->field.image();
 }
 
+bool ReaderModel::advanceCardClock(std::uint32_t seconds) {
+  Lock lock(state_->mutex);
+  CardTechnology* card = state_->field.card();
+  if (card == nullptr || !card->advanceClock(seconds)) return false;
+  state_->field.reportChanges();
+  return true;
+}
+
 std::vector<std::uint8_t> ReaderModel::userPortSent() const {
   Lock lock(state_->mutex);
   return state_->userPortSent;

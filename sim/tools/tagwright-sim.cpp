@@ -1,5 +1,6 @@
 // tagwright-sim: serves simulated reader modules on a pseudo-terminal until SIGINT or SIGTERM.
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,9 @@ constexpr std::string_view kUsage =
     "\n"
     "While it serves, lines on standard input swap the card: \"card TYPE[:UID]\" or\n"
     "\"card none\". Each accepted line is confirmed on standard output (\"card TYPE UID\" or\n"
-    "\"card none\"); other lines get a message on standard error.\n";
+    "\"card none\"); \"ksw advance SECONDS\" lets a KSW logger in the field live through that\n"
+    "many seconds (confirmed \"ksw advanced SECONDS\"); other lines get a message on standard\n"
+    "error.\n";
 
 // The chunks of a firmware file take at most 2^31 - 8 bytes.
 constexpr std::size_t kMaxFirmwareFileBytes = std::size_t{1} << 31;
@@ -214,14 +217,42 @@ std::optional<Options> parse(int argc, char** argv, std::string& message) {
 std::mutex controlMutex;
 bool serving = true;
 
-// "card TYPE[:UID]" and "card none" swap the card of every reader; anything else is reported.
+// "ksw advance SECONDS": the loggers in the fields live through that many seconds.
+void advanceLoggers(tw::sim::PtySimulator& simulator, const std::string& text) {
+  std::uint32_t seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    std::cerr << "tagwright-sim: ksw advance takes a number of seconds (0 to 4294967295), not \"" << text
+              << "\"" << std::endl;
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(controlMutex);
+  if (!serving) return;
+  bool advanced = false;
+  for (std::size_t i = 0; i < simulator.readerCount(); ++i) {
+    advanced = simulator.reader(i).advanceCardClock(seconds) || advanced;
+  }
+  if (advanced) {
+    std::cout << "ksw advanced " << seconds << std::endl;
+  } else {
+    std::cerr << "tagwright-sim: no KSW logger in the field" << std::endl;
+  }
+}
+
+// "card TYPE[:UID]" and "card none" swap the card of every reader; "ksw advance SECONDS" moves
+// the loggers' clock on; anything else is reported.
 void readControlLines(tw::sim::PtySimulator& simulator) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
+    if (line.starts_with("ksw advance ")) {
+      advanceLoggers(simulator, line.substr(12));
+      continue;
+    }
     if (!line.starts_with("card ")) {
-      std::cerr << "tagwright-sim: unknown control line \"" << line << "\" (card TYPE[:UID] or card none)" << std::endl;
+      std::cerr << "tagwright-sim: unknown control line \"" << line
+                << "\" (card TYPE[:UID], card none or ksw advance SECONDS)" << std::endl;
       continue;
     }
     const auto spec = tw::sim::parseCardSpec(line.substr(5));

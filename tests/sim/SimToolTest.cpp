@@ -191,6 +191,8 @@ TEST(SimTool, ControlLinesSwapTheCard) {
       {"card none\r\n", "card none", "N"},
       {"card 11223344\n", "card classic1k 11223344", "11223344"},
       {"card iso15693\n", "card iso15693 E004015012345678", "E004015012345678"},
+      {"ksw advance 60\n", nullptr, "E004015012345678"},  // no logger in the field
+      {"card ksw\n", "card ksw E05A100012345678", "E05A100012345678"},
   };
   for (const auto& row : rows) {
     tool.send(row.line);
@@ -199,6 +201,15 @@ TEST(SimTool, ControlLinesSwapTheCard) {
     EXPECT_EQ(tool.firstLine(), row.confirmation) << row.line;
     EXPECT_EQ(client.ask("s"), row.select) << row.line;
   }
+  // A started logger logs as "ksw advance" moves its clock: limits no temperature lies
+  // within, one sample a minute, so an hour brings 61 values.
+  EXPECT_EQ(client.ask("t0A0F13A10000" "3B00" "FFFF" "FFFF"), "00");
+  for (const char* refused : {"ksw advance\n", "ksw advance soon\n", "ksw advance -5\n", "ksw advance 99999999999\n"}) {
+    tool.send(refused);
+  }
+  tool.send("ksw advance 3600\n");
+  EXPECT_EQ(tool.firstLine(), "ksw advanced 3600");
+  EXPECT_EQ(client.ask("t020F13A2").value_or("").substr(0, 6), "00003D");
   tool.closeInput();
   EXPECT_EQ(client.ask("v"), "Plenivox 1.1");
   EXPECT_EQ(tool.finish(SIGTERM), 0);

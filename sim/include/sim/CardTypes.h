@@ -25,12 +25,16 @@ struct CardType {
   std::size_t rows;                  // memory rows of a valid image
   Card (*make)(std::vector<std::uint8_t> uid);
   std::unique_ptr<CardTechnology> (*behaviour)(Card& image);
+  // Set for a type whose "TYPE:ARGUMENT" names a file to load the card from instead of a UID;
+  // nullopt with `error` when it cannot.
+  std::optional<Card> (*load)(std::string_view argument, std::string& error) = nullptr;
 };
 
 std::span<const CardType> cardTypes();
 const CardType* findCardType(std::string_view name);  // case ignored
 
-// "TYPE", "TYPE:UID", a bare UID (a MIFARE Classic 1K) or "none".
+// "TYPE", "TYPE:UID", a bare UID (a MIFARE Classic 1K) or "none"; "TYPE:FILE" for a type that
+// loads its card from a file ("ksw:FILE").
 struct CardSpec {
   bool valid = false;
   std::optional<Card> card;  // nullopt: no card ("none")

@@ -89,6 +89,9 @@ class ReaderModel {
   bool placeCard(Card card, CardObserver onChange = {});
   void removeCard();
   std::optional<Card> card() const;  // the card's image as it stands now
+  // Test hook: moves the clock of a card that has one (the KSW logger) on by `seconds`; the
+  // card's observer hears the change. False when the field holds no such card.
+  bool advanceCardClock(std::uint32_t seconds);
   std::vector<std::uint8_t> userPortSent() const;  // 7-bit values shifted out on the user port
   bool antennaOn() const;
   char led() const;                 // 'g' green, 'r' red, 'n' off

@@ -39,6 +39,8 @@ class CardTechnology {
   virtual ClassicCard* classic() { return nullptr; }
   // The my-d secure memory commands; nullptr for other cards.
   virtual MyDCard* myd() { return nullptr; }
+  // Moves a card's own clock on (a logging card); false for cards without one.
+  virtual bool advanceClock(std::uint32_t /*seconds*/) { return false; }
 
   // True once after the card's memory changed, so that a stored copy can follow it.
   bool takeChanged() {

@@ -6,6 +6,7 @@
 #include "sim/src/cards/DesfireCard.h"
 #include "sim/src/cards/Iso15693Card.h"
 #include "sim/src/cards/JewelCard.h"
+#include "sim/src/cards/KswCard.h"
 #include "sim/src/cards/MyDCard.h"
 #include "sim/src/cards/TypeBCard.h"
 #include "sim/src/cards/WiegandAdminCard.h"
@@ -24,6 +25,7 @@ std::unique_ptr<CardTechnology> iso15693(Card& image) { return std::make_unique<
 std::unique_ptr<CardTechnology> jewel(Card& image) { return std::make_unique<JewelCard>(image); }
 std::unique_ptr<CardTechnology> myd(Card& image) { return std::make_unique<MyDCard>(image); }
 std::unique_ptr<CardTechnology> desfire(Card& image) { return std::make_unique<DesfireCard>(image); }
+std::unique_ptr<CardTechnology> ksw(Card& image) { return std::make_unique<KswCard>(image); }
 
 const std::vector<CardType>& table() {
   static const std::vector<CardType> types{
@@ -35,6 +37,7 @@ const std::vector<CardType>& table() {
       {"jewel", "Jewel", {4, 7}, {0x01, 0x02, 0x03, 0x04}, 8, JewelCard::make, jewel},
       {"myd", "my-d secure memory", {8}, {0xE0, 0x05, 0x10, 0x11, 0x22, 0x33, 0x44, 0x55}, MyDCard::kPages, MyDCard::makeImage, myd},
       {"desfire", "MIFARE DESFire", {7}, {0x04, 0x5A, 0x3C, 0x11, 0x22, 0x33, 0x80}, 0, DesfireCard::makeImage, desfire},
+      {"ksw", "KSW temperature logger", {8}, {0xE0, 0x5A, 0x10, 0x00, 0x12, 0x34, 0x56, 0x78}, KswCard::kRows, KswCard::makeImage, ksw, KswCard::loadValues},
   };
   return types;
 }
@@ -121,6 +124,12 @@ CardSpec parseCardSpec(std::string_view text) {
     }
   } else if (type == nullptr) {
     spec.error = "\"" + std::string(name) + "\" is no card type (" + cardTypeNames() + ")";
+    return spec;
+  } else if (colon != std::string_view::npos && type->load != nullptr) {
+    auto loaded = type->load(text.substr(colon + 1), spec.error);
+    if (!loaded) return spec;
+    spec.card = std::move(loaded);
+    spec.valid = true;
     return spec;
   } else if (colon != std::string_view::npos) {
     uid = hexBytes(text.substr(colon + 1));
