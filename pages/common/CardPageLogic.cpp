@@ -130,7 +130,7 @@ bool CardPageLogic::Supports(std::string_view command) const {
 
 std::string CardPageLogic::ExtraDisabledReason(const ActionSpec&) const { return {}; }
 
-std::string CardPageLogic::ReasonFor(const ActionSpec& action) const {
+std::string CardPageLogic::ConnectionDisabledReason(const ActionSpec& action) const {
   ReaderConnection& connection = Connection();
   if (!connection.IsOpen()) return std::string(kNoReaderOpen);
   if (connection.DeviceType() != kDeviceSerial) {
@@ -144,7 +144,7 @@ std::string CardPageLogic::ReasonFor(const ActionSpec& action) const {
 }
 
 void CardPageLogic::UpdateForReader() {
-  for (std::size_t i = 0; i < actions_.size(); ++i) disabledReasons_[i] = ReasonFor(actions_[i]);
+  for (std::size_t i = 0; i < actions_.size(); ++i) disabledReasons_[i] = ConnectionDisabledReason(actions_[i]);
 }
 
 std::string_view CardPageLogic::SectionName() const { return InfoOf(id_).section; }
@@ -163,7 +163,7 @@ void CardPageLogic::StoreSection(SettingsWriter& out) const {
 
 void CardPageLogic::LoadSection(const SettingsSection& section) {
   for (const FieldSpec& field : fields_) {
-    if (const auto value = section.Find(field.key)) SetField(field.key, *value);
+    if (const auto value = section.Find(field.key)) CardPageLogic::SetField(field.key, *value);
   }
 }
 

@@ -89,8 +89,9 @@ class CardPageLogic : public SettingsSectionOwner {
   const std::string& Field(std::string_view key) const;
   // Sets the text as it stands (typed text comes filtered from the view; loading and the
   // command line set it unfiltered, as the settings file holds it). A check box takes "0" or
-  // any decimal number (non-zero checks it). False for an unknown key.
-  bool SetField(std::string_view key, std::string_view text);
+  // any decimal number (non-zero checks it). False for an unknown key. A page may add what
+  // choosing from a list does to other fields; loading a settings file sets texts verbatim.
+  virtual bool SetField(std::string_view key, std::string_view text);
   // What leaving the field does to its text (left-padding); true when the text changed.
   bool LeaveField(std::string_view key);
   // List items of a kHexList field; empty otherwise.
@@ -137,6 +138,9 @@ class CardPageLogic : public SettingsSectionOwner {
   // The page's enabling rule beyond "a serial reader is open and its firmware spells the
   // action's command". Returns the reason the action is disabled, or empty.
   virtual std::string ExtraDisabledReason(const ActionSpec& action) const;
+  // The whole enabling rule from the connection (the base: a serial reader is open, its
+  // firmware spells the action's command, then ExtraDisabledReason). Empty when enabled.
+  virtual std::string ConnectionDisabledReason(const ActionSpec& action) const;
 
   // The firmware of the open serial reader spells the command.
   bool Supports(std::string_view command) const;
@@ -147,7 +151,6 @@ class CardPageLogic : public SettingsSectionOwner {
  private:
   std::size_t IndexOf(std::string_view key) const;
   std::size_t ActionIndex(std::string_view name) const;
-  std::string ReasonFor(const ActionSpec& action) const;
 
   PageContext& context_;
   PageId id_;

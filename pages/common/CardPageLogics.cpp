@@ -4,6 +4,7 @@
 
 #include "pages/isocommands/IsoCommandsLogic.h"
 #include "pages/jewel/JewelLogic.h"
+#include "pages/keymanagement/KeyManagementLogic.h"
 #include "pages/ksw/KswLogic.h"
 #include "pages/myd/MyDLogic.h"
 #include "pages/operations/OperationsLogic.h"
@@ -29,6 +30,7 @@ constexpr auto kRows = std::to_array<CardPageLogicRow>({
     {PageId::kMyD, &Make<MyDLogic>},
     {PageId::kWiegand, &Make<WiegandLogic>},
     {PageId::kJewel, &Make<JewelLogic>},
+    {PageId::kKeyManagement, &Make<KeyManagementLogic>},
 });
 
 }  // namespace

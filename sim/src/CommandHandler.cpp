@@ -337,6 +337,13 @@ std::optional<CommandOutcome> CommandHandler::run(ReaderState& s, Action action,
     case Action::BootloaderControl: return bootloaderControl(s, d);
     case Action::MyDAuthenticate: return myDAuthenticate(s, d);
     case Action::MyDCommand: return myDCommand(s, d);
+    case Action::KeyAuthenticate: return s.keyStore.authenticate(d);
+    case Action::KeyStatus: return s.keyStore.status(d);
+    case Action::KeyTableReset: return s.keyStore.resetTable(d);
+    case Action::KeyUpdate: return s.keyStore.updateKey(d);
+    case Action::KeyChangeType: return s.keyStore.changeType(d);
+    case Action::KeyAccessRead: return s.keyStore.readAccess(d);
+    case Action::KeyAccessWrite: return s.keyStore.writeAccess(d);
   }
   return bad();
 }

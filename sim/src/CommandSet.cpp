@@ -43,13 +43,20 @@ constexpr std::array kZwyn{
     CommandEntry{"dn", Action::LedOff, 0},
 };
 
-// Zwyn's codes and the my-d secure memory codes.
+// Zwyn's codes, the my-d secure memory codes and the key store's codes.
 constexpr auto kPlenivox = [] {
-  std::array<CommandEntry, kZwyn.size() + 2> set{};
+  std::array<CommandEntry, kZwyn.size() + 9> set{};
   std::size_t i = 0;
   for (const CommandEntry& entry : kZwyn) set[i++] = entry;
   set[i++] = CommandEntry{"as", Action::MyDAuthenticate, kVariableData};
   set[i++] = CommandEntry{"z", Action::MyDCommand, kVariableData};
+  set[i++] = CommandEntry{"ar", Action::KeyAuthenticate, kVariableData};
+  set[i++] = CommandEntry{"it", Action::KeyStatus, 1};
+  set[i++] = CommandEntry{"rt", Action::KeyTableReset, 0};
+  set[i++] = CommandEntry{"uk", Action::KeyUpdate, kVariableData};
+  set[i++] = CommandEntry{"uc", Action::KeyChangeType, 3};
+  set[i++] = CommandEntry{"ia", Action::KeyAccessRead, 2};
+  set[i++] = CommandEntry{"ua", Action::KeyAccessWrite, 4};
   return set;
 }();
 

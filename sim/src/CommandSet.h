@@ -38,6 +38,13 @@ enum class Action {
   BootloaderControl,  // "%": probe (FFh), bootloader version (03h), activation (02h + PIN)
   MyDAuthenticate,    // "as": flags, optional UID, 12 authentication bytes
   MyDCommand,         // "z": length, flags, optional UID, my-d command, page address, data
+  KeyAuthenticate,    // "ar": logout, or one of the two steps of the mutual authentication
+  KeyStatus,          // "it": key type
+  KeyTableReset,      // "rt"
+  KeyUpdate,          // "uk": key record (add, update or delete)
+  KeyChangeType,      // "uc": key type, index, new key type
+  KeyAccessRead,      // "ia": key type, index
+  KeyAccessWrite,     // "ua": key type, index, two bytes of access rights
 };
 
 // Data that follows a code, counted in bytes (ASCII framing carries two hex digits per byte).
@@ -54,7 +61,7 @@ using CommandSet = std::span<const CommandEntry>;
 // The command sets of the firmware families, as their firmware spells the codes.
 struct CommandSets {
   static CommandSet zwyn();
-  static CommandSet plenivox();  // Zwyn's codes and the my-d codes
+  static CommandSet plenivox();  // Zwyn's codes, the my-d codes and the key store
   static CommandSet iso09();
   static CommandSet qvr();
   static CommandSet mifare015();

@@ -264,6 +264,21 @@ std::uint8_t ReaderModel::userPort() const {
 
 namespace tw::sim {
 
+void ReaderModel::setLoginKey(std::uint8_t type, std::uint8_t index, std::vector<std::uint8_t> key) {
+  Lock lock(state_->mutex);
+  state_->keyStore.setLoginKey(type, index, std::move(key));
+}
+
+std::vector<StoredKey> ReaderModel::storedKeys() const {
+  Lock lock(state_->mutex);
+  return state_->keyStore.keys();
+}
+
+bool ReaderModel::keyStoreLoggedIn() const {
+  Lock lock(state_->mutex);
+  return state_->keyStore.loggedIn();
+}
+
 bool ReaderModel::inBootloader() const {
   Lock lock(state_->mutex);
   return state_->bootloader.active();

@@ -36,7 +36,8 @@ ReaderState::ReaderState(ReaderSpec s)
     : spec(std::move(s)),
       profile(FirmwareProfile::forVersion(spec.version)),
       layout(profile.registers()),
-      eeprom(layout.eepromSize, 0x00) {
+      eeprom(layout.eepromSize, 0x00),
+      keyStore(spec.loginKey) {
   for (const auto& d : layout.defaults) {
     if (d.address < eeprom.size()) eeprom[d.address] = d.value;
   }
@@ -60,6 +61,7 @@ void ReaderState::restart() {
   antennaOn = true;
   led = 'n';
   endLogin();
+  keyStore.endSession();
   continuousRead = false;
   bitFrame.clear();
   bitFrameStarted = false;

@@ -10,6 +10,7 @@
 #include "sim/ReaderSpec.h"
 #include "sim/src/BootloaderState.h"
 #include "sim/src/FirmwareProfile.h"
+#include "sim/src/KeyStore.h"
 #include "sim/src/cards/CardField.h"
 
 namespace tw::sim {
@@ -53,6 +54,8 @@ class ReaderState {
   // 7 bits; it goes to the card with the request that asks for the answer.
   std::vector<std::uint8_t> bitFrame;
   bool bitFrameStarted = false;
+
+  KeyStore keyStore;  // the Plenivox firmware's protected key table
 
   BootloaderState bootloader;  // when active, it answers instead of the firmware
 

@@ -12,6 +12,7 @@
 
 #include "sim/Card.h"
 #include "sim/FirmwareFile.h"
+#include "sim/KeyTable.h"
 #include "sim/ReaderSpec.h"
 #include "sim/Reply.h"
 
@@ -96,6 +97,13 @@ class ReaderModel {
   bool antennaOn() const;
   char led() const;                 // 'g' green, 'r' red, 'n' off
   std::uint8_t userPort() const;    // last value written to the user port
+
+  // ---- key store (Plenivox firmware) -----------------------------------------------------
+  // Sets the login key (8 or 16 bytes) of a key type (1..3) and index; the factory key sits at
+  // index 0 of every type. Keys and table survive a reset; the login does not.
+  void setLoginKey(std::uint8_t type, std::uint8_t index, std::vector<std::uint8_t> key);
+  std::vector<StoredKey> storedKeys() const;  // the key table, by index
+  bool keyStoreLoggedIn() const;
 
   // ---- bootloader -------------------------------------------------------------------------
   // "%" with 02h and the PIN of the ReaderSpec makes the firmware answer "BL" and jump into its

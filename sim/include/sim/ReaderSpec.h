@@ -19,6 +19,9 @@ struct ReaderSpec {
   std::vector<std::uint8_t> serial;
   // PIN that "%" with 02h must carry to start the bootloader (the maker's default).
   std::array<std::uint8_t, 4> bootloaderPin{0x5C, 0x3E, 0x91, 0xA7};
+  // Login key at index 0 of every key type of the key store (the maker's default).
+  std::vector<std::uint8_t> loginKey{0x7B, 0x2E, 0x05, 0xC9, 0xA1, 0xD4, 0x38, 0x6F,
+                                     0x0E, 0x5A, 0x92, 0xC7, 0xB1, 0x3D, 0x68, 0x4E};
 };
 
 }  // namespace tw::sim
