@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "pages/desfire/DesfireLogic.h"
 #include "pages/isocommands/IsoCommandsLogic.h"
 #include "pages/jewel/JewelLogic.h"
 #include "pages/myd/MyDLogic.h"
@@ -24,6 +25,7 @@ constexpr auto kRows = std::to_array<CardPageLogicRow>({
     {PageId::kOperations, &Make<OperationsLogic>},
     {PageId::kIsoCommands, &Make<IsoCommandsLogic>},
     {PageId::kTicketing, &Make<TicketingLogic>},
+    {PageId::kDesfire, &Make<DesfireLogic>},
     {PageId::kMyD, &Make<MyDLogic>},
     {PageId::kWiegand, &Make<WiegandLogic>},
     {PageId::kJewel, &Make<JewelLogic>},
