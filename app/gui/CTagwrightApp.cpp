@@ -61,6 +61,10 @@ void CTagwrightApp::LogForwarder::AppendLog(std::span<const std::uint8_t> bytes,
   if (target != nullptr) target->AppendLog(bytes, colour);
 }
 
+void CTagwrightApp::LogForwarder::SetPendingRemark(std::string remark) {
+  if (target != nullptr) target->SetPendingRemark(std::move(remark));
+}
+
 CTagwrightApp::CTagwrightApp(QObject* parent) : QObject(parent), connection_(this) {
   // The macro file belongs to the folder the program was started in, not to its own folder.
   std::string folder = QDir::currentPath().toStdString();

@@ -122,6 +122,7 @@ class CTagwrightApp : public QObject, private tw::ConnectionObserver {
   struct LogForwarder final : tw::LogSink {
     void AppendLog(std::string_view text, int colour) override;
     void AppendLog(std::span<const std::uint8_t> bytes, int colour) override;
+    void SetPendingRemark(std::string remark) override;
     tw::LogSink* target = nullptr;
   };
 

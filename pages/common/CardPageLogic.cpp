@@ -114,7 +114,7 @@ std::string CardPageLogic::DisabledReason(std::string_view action) const {
 ActionResult CardPageLogic::Run(std::string_view action, PageQuestions& questions) {
   const std::size_t index = ActionIndex(action);
   if (index == kNone) return ActionResult::kUnknown;
-  if (!disabledReasons_[index].empty()) return ActionResult::kDisabled;
+  if (!IsEnabled(actions_[index].name)) return ActionResult::kDisabled;
   return Perform(actions_[index], questions);
 }
 

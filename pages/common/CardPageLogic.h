@@ -94,18 +94,19 @@ class CardPageLogic : public SettingsSectionOwner {
   virtual bool SetField(std::string_view key, std::string_view text);
   // What leaving the field does to its text (left-padding); true when the text changed.
   bool LeaveField(std::string_view key);
-  // List items of a kHexList field; empty otherwise.
-  std::span<const std::string_view> Items(std::string_view key) const;
+  // List items of a kHexList field; empty otherwise. A page whose lists follow the card's
+  // answers returns its own.
+  virtual std::span<const std::string_view> Items(std::string_view key) const;
   // A field the user can change now (only check boxes follow the reader).
   virtual bool FieldEnabled(std::string_view key) const;
 
   // ---- actions -----------------------------------------------------------------------------
   std::span<const ActionSpec> Actions() const { return actions_; }
   const ActionSpec* FindAction(std::string_view name) const;  // ignoring case
-  // As of the last UpdateForReader().
-  bool IsEnabled(std::string_view action) const;
+  // As of the last UpdateForReader() (and, on a page whose buttons hold state, its last action).
+  virtual bool IsEnabled(std::string_view action) const;
   // Why the action is disabled, naming the rule; empty when it is enabled.
-  std::string DisabledReason(std::string_view action) const;
+  virtual std::string DisabledReason(std::string_view action) const;
   // Presses the button: builds the data in the framing of the connection and sends it.
   ActionResult Run(std::string_view action, PageQuestions& questions);
   // True when the last Run filled the page's fields from what the reader answered (a card
@@ -119,7 +120,8 @@ class CardPageLogic : public SettingsSectionOwner {
   // Every field to its default.
   void SetDefaults();
   // After every open and close: enables the actions from the connection (open, device type,
-  // family code, the commands the firmware spells).
+  // family code, the commands the firmware spells). A page that asks the reader itself
+  // overrides it.
   virtual void UpdateForReader();
 
   // ---- settings section --------------------------------------------------------------------

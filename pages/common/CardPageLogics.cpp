@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "pages/desfire/DesfireLogic.h"
 #include "pages/isocommands/IsoCommandsLogic.h"
 #include "pages/jewel/JewelLogic.h"
 #include "pages/keymanagement/KeyManagementLogic.h"
@@ -27,6 +28,7 @@ constexpr auto kRows = std::to_array<CardPageLogicRow>({
     {PageId::kIsoCommands, &Make<IsoCommandsLogic>},
     {PageId::kKsw, &Make<KswLogic>},
     {PageId::kTicketing, &Make<TicketingLogic>},
+    {PageId::kDesfire, &Make<DesfireLogic>},
     {PageId::kMyD, &Make<MyDLogic>},
     {PageId::kWiegand, &Make<WiegandLogic>},
     {PageId::kJewel, &Make<JewelLogic>},

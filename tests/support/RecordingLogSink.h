@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "session/LogSink.h"
@@ -20,15 +21,28 @@ class RecordingLogSink final : public LogSink {
     bool operator==(const Entry&) const = default;
   };
 
-  // Like the real log, empty text and no bytes log nothing.
+  // Like the real log, empty text and no bytes log nothing; a pending remark becomes its own
+  // green entry in front of the next one.
   void AppendLog(std::string_view text, int colour) override {
-    if (!text.empty()) entries.push_back({std::string(text), {}, colour});
+    if (text.empty()) return;
+    TakeRemark();
+    entries.push_back({std::string(text), {}, colour});
   }
   void AppendLog(std::span<const std::uint8_t> bytes, int colour) override {
-    if (!bytes.empty()) entries.push_back({{}, {bytes.begin(), bytes.end()}, colour});
+    if (bytes.empty()) return;
+    TakeRemark();
+    entries.push_back({{}, {bytes.begin(), bytes.end()}, colour});
   }
+  void SetPendingRemark(std::string remark) override { pendingRemark = std::move(remark); }
 
   std::vector<Entry> entries;
+  std::string pendingRemark;
+
+ private:
+  void TakeRemark() {
+    if (!pendingRemark.empty()) entries.push_back({pendingRemark, {}, kLogGreen});
+    pendingRemark.clear();
+  }
 };
 
 }  // namespace tw::testing

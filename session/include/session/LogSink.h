@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tw {
@@ -52,6 +53,10 @@ class LogSink {
   // Logs data bytes as one entry, in the display form the reader's status byte chooses
   // (hexadecimal when there is none). No bytes logs nothing.
   virtual void AppendLog(std::span<const std::uint8_t> bytes, int colour) = 0;
+
+  // Written in green at the start of the next entry, then forgotten. A sink that shows no
+  // remarks ignores it.
+  virtual void SetPendingRemark(std::string remark) { (void)remark; }
 
  protected:
   LogSink() = default;

@@ -54,7 +54,7 @@ class LogDocument final : public LogSink {
   void ClearLog();
 
   // Printed in green at the start of the next entry, then forgotten. Includes its parentheses.
-  void SetPendingRemark(std::string remark) { pendingRemark_ = std::move(remark); }
+  void SetPendingRemark(std::string remark) override { pendingRemark_ = std::move(remark); }
   const std::string& PendingRemark() const { return pendingRemark_; }
 
   // The open reader's status mode (0 ASCII, 1 binary, 2 binary with a status byte in front of
