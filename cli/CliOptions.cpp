@@ -58,7 +58,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
     if (word == "--help" || word == "-h") {
       o.help = true;
     } else if (word == "--port") {
-      if (auto v = valueOf(word)) o.port = *v;
+      if (auto v = valueOf(word)) {
+        if (std::find(o.ports.begin(), o.ports.end(), *v) != o.ports.end()) {
+          result.error = "--port " + *v + " is named twice";
+        } else {
+          if (!o.port) o.port = *v;
+          o.ports.push_back(*v);
+        }
+      }
     } else if (word == "--simulate") {
       const std::string family = optionalValue();
       o.simulateFamily = family.empty() ? kDefaultSimulatedFamily : family;
@@ -113,6 +120,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
       if (auto v = valueOf(word)) o.settingsFile = *v;
     } else if (word == "--yes") {
       o.assumeYes = true;
+    } else if (word == "--json") {
+      o.json = true;
     } else {
       result.error = "unknown option " + word;
     }

@@ -21,7 +21,9 @@ inline constexpr int kExitExpectationFailed = 7;
 inline constexpr const char* kDefaultSimulatedFamily = "Plenivox 1.1";
 
 struct CliOptions {
-  std::optional<std::string> port;            // --port PATH
+  std::optional<std::string> port;            // --port PATH (the first, or the one a run uses)
+  std::vector<std::string> ports;             // every --port PATH, in the order given
+  bool json = false;                          // --json: one JSON document on stdout
   std::optional<std::string> simulateFamily;  // --simulate [FAMILY]
   std::optional<std::string> simulatedCard;   // --card TYPE[:UID], checked by the parser
   std::optional<std::string> cardFile;        // --card-file FILE

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -14,9 +15,14 @@ struct sigaction previousTerminate {};
 
 void OnStopSignal(int) { stopRequested = 1; }
 
+// Runs on several readers at once each hold one: only the outermost installs and restores, so
+// that a signal heard before a run started is not forgotten and the handlers come back in order.
+std::atomic<int> holders{0};
+
 }  // namespace
 
 StopSignal::StopSignal() {
+  if (holders.fetch_add(1) > 0) return;
   stopRequested = 0;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -28,6 +34,7 @@ StopSignal::StopSignal() {
 }
 
 StopSignal::~StopSignal() {
+  if (holders.fetch_sub(1) > 1) return;
   sigaction(SIGINT, &previousInterrupt, nullptr);
   sigaction(SIGTERM, &previousTerminate, nullptr);
 }

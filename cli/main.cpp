@@ -7,6 +7,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "cli/CommandRun.h"
 #include "cli/commands/CliCommand.h"
 #include "sim/CardTypes.h"
 #include "terminal/LogDocument.h"
@@ -16,7 +17,11 @@ namespace {
 constexpr const char* kUsageStart = R"usage(Usage: tagwright-cli [DEVICE] [OPEN OPTIONS] COMMAND [ARGUMENTS]
 
 Device (name one):
-  --port PATH            serial device, e.g. /dev/ttyUSB0 (or COMn = /dev/ttyS(n-1))
+  --port PATH            serial device, e.g. /dev/ttyUSB0 (or COMn = /dev/ttyS(n-1));
+                         given more than once (identify, stations, send, macro, registers,
+                         page), the command runs on every reader at once, each line of its
+                         output starting with "PORT: ", and the exit code is the worst of
+                         them (2, 4, 5, 1, 3, 6, 7, 0 from worst to best)
   --simulate [FAMILY]    built-in simulated reader on a pseudo-terminal; FAMILY is its
                          version text (default "Plenivox 1.1")
   --card TYPE[:UID]      with --simulate: the card in its field (default: none); a bare UID
@@ -41,6 +46,9 @@ Open options:
                          commands as byte trace, answers, status bytes, timing, errors)
   --settings FILE        (page) load the card pages' sections of a settings file first
   --yes                  (page) answer every question Yes
+  --json                 (identify, stations, list, registers, send, macro, page) print one
+                         JSON document instead of text (an array of them, one per port,
+                         with several --port); errors still go to stderr as well
 
 Commands:
 )usage";
@@ -51,6 +59,7 @@ Examples:
   tagwright-cli --port /dev/ttyUSB0 --log-rtf run.rtf macro "Tests:Read" --loop 10
   tagwright-cli --simulate "Zwyn 2.0" registers set "Station ID=02" "Baud Rate=04" Protocol=1
   tagwright-cli --simulate page Ticketing Sector=01 KeyType=0 login Block=05 ValueBlockData=FF write read
+  tagwright-cli --port /dev/ttyUSB0 --port /dev/ttyUSB1 --json macro "Tests:Read"
 
 Exit codes: 0 ok, 2 usage, 3 no answer, 4 "Can not open communication device!" or
             "The communication device is gone!", 5 "Can not initialize reader!", 6 a card
@@ -97,6 +106,14 @@ int main(int argc, char** argv) {
   if (options.command != "page" && (options.settingsFile || options.assumeYes)) {
     return Fail("--settings and --yes are for the page command");
   }
+  const bool severalPorts = options.ports.size() > 1;
+  if (options.json && !command->automation) {
+    return Fail("--json is for identify, stations, list, registers, send, macro and page");
+  }
+  if (severalPorts && (!command->automation || !readerCommand)) {
+    return Fail("--port more than once is for identify, stations, registers, send, macro and page");
+  }
+  if (severalPorts && options.logRtf) return Fail("--log-rtf takes the log of one reader: name one --port");
 
   // Arguments are checked before any device is touched.
   std::any arguments;
@@ -106,14 +123,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  tw::LogDocument log;
-  CliSession session;
-  CommandContext context{options, session, log, std::cout, std::cerr};
-  int result = command->run(arguments, context);
-
-  if (readerCommand && options.logRtf && !log.SaveRtf(*options.logRtf)) {
-    std::cerr << "tagwright-cli: cannot write the log to " << *options.logRtf << '\n';
-    if (result == kExitOk) result = kExitUsage;
-  }
+  if (severalPorts) return RunCommandOnPorts(*command, arguments, options, std::cout, std::cerr);
+  if (!options.json) return RunCommandOnce(*command, arguments, options, std::cout, std::cerr, nullptr);
+  Json document;
+  const int result = RunCommandOnce(*command, arguments, options, std::cout, std::cerr, &document);
+  PrintJson(document, std::cout);
   return result;
 }

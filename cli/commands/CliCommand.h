@@ -12,6 +12,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "cli/JsonReport.h"
 #include "terminal/LogDocument.h"
 
 namespace tw::cli {
@@ -30,6 +31,8 @@ struct CommandContext {
   LogDocument& log;
   std::ostream& out;
   std::ostream& err;
+  // --json: the command reports into this document instead of printing text on out.
+  JsonReport* json = nullptr;
 
   // Opens the device the options name; reports a failure on err and returns its exit code.
   int OpenReader() const;
@@ -44,6 +47,8 @@ struct CliCommand {
   int (*run)(const std::any& parsed, CommandContext& context);
   // The command's lines of the help text's "Commands:" list.
   std::string_view usage;
+  // It takes --json, and several --port to run on every reader at once.
+  bool automation = false;
 };
 
 // The rows in the order the help text lists them.

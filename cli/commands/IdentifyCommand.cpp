@@ -17,9 +17,18 @@
 namespace tw::cli {
 namespace {
 
-int RunIdentify(CliSession& session, std::ostream& out) {
+int RunIdentify(CliSession& session, std::ostream& out, JsonReport* json) {
   ReaderPort* port = session.SerialPort();
   Reader* reader = session.SerialReader();
+  if (json != nullptr) {
+    Json& document = json->Document();
+    document["reader"] = GetFirmwareVersion(reader);
+    document["device_id"] = GetSerialNumber(reader);
+    document["family"] = GetFamilyName(reader);
+    document["protocol"] = IsBinaryProtocol(port) ? "binary" : "ascii";
+    document["baud"] = GetBaudRate(port);
+    return kExitOk;
+  }
   out << "Reader: " << GetFirmwareVersion(reader) << '\n'
       << "Device ID: " << GetSerialNumber(reader) << '\n'
       << "Family: " << GetFamilyName(reader) << '\n'
@@ -30,7 +39,7 @@ int RunIdentify(CliSession& session, std::ostream& out) {
 
 }  // namespace
 
-int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
+int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err, JsonReport* json) {
   PcscConnection& connection = *session.Connection().Pcsc();
 
   std::array<std::uint8_t, kControlAnswerSize> answer{};
@@ -45,17 +54,18 @@ int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err) {
     return kExitNoAnswer;
   }
   const std::string version = PcscVersionText(std::span(answer).first(length));
-  out << "Reader: " << version << '\n';
-  if (FamilyCodeFromPcscVersion(version) == kFamilyUnknown) {
-    out << "Device ID: N/A\n";
-    return kExitOk;
+  if (json != nullptr) json->Document()["reader"] = version;
+  else out << "Reader: " << version << '\n';
+  std::string id = "N/A";
+  if (FamilyCodeFromPcscVersion(version) != kFamilyUnknown) {
+    id = connection.PcscReadDeviceId();
+    if (id.empty()) {
+      err << kPcscNoData << '\n';
+      return kExitNoAnswer;
+    }
   }
-  const std::string id = connection.PcscReadDeviceId();
-  if (id.empty()) {
-    err << kPcscNoData << '\n';
-    return kExitNoAnswer;
-  }
-  out << "Device ID: " << id << '\n';
+  if (json != nullptr) json->Document()["device_id"] = id;
+  else out << "Device ID: " << id << '\n';
   return kExitOk;
 }
 
@@ -73,11 +83,14 @@ const CliCommand& IdentifyCommand() {
       },
       [](const std::any&, CommandContext& context) {
         if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
-        if (context.options.pcscReader) return RunPcscIdentify(context.session, context.out, context.err);
-        return RunIdentify(context.session, context.out);
+        if (context.options.pcscReader) {
+          return RunPcscIdentify(context.session, context.out, context.err, context.json);
+        }
+        return RunIdentify(context.session, context.out, context.json);
       },
       R"usage(  identify               print "Reader:", "Device ID:", "Family:", "Protocol:", "Baud:"
-)usage"};
+)usage",
+      true};
   return kRow;
 }
 

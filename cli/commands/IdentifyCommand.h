@@ -10,12 +10,14 @@
 #include <string_view>
 
 #include "cli/CliSession.h"
+#include "cli/JsonReport.h"
 
 namespace tw::cli {
 
 // On a session open with a PC/SC reader: prints "Reader: <version>" and "Device ID: <ten hex
 // digits>" ("N/A" for a firmware without identity registers).
-int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err);
+// With `json` the two go into its document ("reader", "device_id") instead.
+int RunPcscIdentify(CliSession& session, std::ostream& out, std::ostream& err, JsonReport* json = nullptr);
 // The same on the reader `readerName` (empty: the first one pcscd lists), opened first.
 int RunPcscIdentify(std::string_view readerName, std::ostream& out, std::ostream& err);
 

@@ -16,7 +16,8 @@ const CliCommand& MacroCommand() {
                          --loop N runs it N times over, 0 until Ctrl+C; "::expect TEXT"
                          or "::expect /REGEX/" lines check the last answer, and
                          "N of M expectations met" ends the output
-)usage"};
+)usage",
+      true};
   return kRow;
 }
 

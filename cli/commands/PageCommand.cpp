@@ -48,6 +48,8 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
 
   // Prints the answers a page logs; until set, answers are printed as text or hex pairs.
   void SetAnswerPrinter(TerminalHost* printer) { printer_ = printer; }
+  // --json: messages go into the document instead of out.
+  void SetJson(JsonReport* json) { json_ = json; }
   // A page logged an error line.
   bool ErrorLogged() const { return errorLogged_; }
 
@@ -63,6 +65,8 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
       err_ << text << std::endl;
     } else if (colour == kLogBlack) {
       PrintAnswer({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, true);
+    } else if (json_ != nullptr) {
+      json_->Message(text);
     } else {
       out_ << text << std::endl;
     }
@@ -79,6 +83,8 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
     answer.text = text;
     if (printer_ != nullptr) {
       printer_->AnswerLogged(answer);
+    } else if (json_ != nullptr) {
+      json_->Answer(bytes, text, std::nullopt);
     } else if (text) {
       out_ << std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) << std::endl;
     } else {
@@ -91,18 +97,20 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
   std::ostream& out_;
   std::ostream& err_;
   TerminalHost* printer_ = nullptr;
+  JsonReport* json_ = nullptr;
   bool errorLogged_ = false;
 };
 
 // Questions are asked on the terminal; --yes answers them Yes. Without a terminal nothing can
-// answer, and the answer is No.
+// answer, and the answer is No; so too when several readers run at once (`ask` false), where
+// one terminal cannot tell whose question it answers.
 class CliQuestions final : public PageQuestions {
  public:
-  CliQuestions(bool yes, std::ostream& err) : yes_(yes), err_(err) {}
+  CliQuestions(bool yes, bool ask, std::ostream& err) : yes_(yes), ask_(ask), err_(err) {}
 
   bool AskYesNo(std::string_view question) override {
     if (yes_) return true;
-    if (isatty(STDIN_FILENO) == 0) {
+    if (!ask_ || isatty(STDIN_FILENO) == 0) {
       unanswered_ = std::string(question);
       return false;
     }
@@ -117,6 +125,7 @@ class CliQuestions final : public PageQuestions {
 
  private:
   bool yes_;
+  bool ask_;
   std::ostream& err_;
   std::string unanswered_;
 };
@@ -227,6 +236,8 @@ int RunPage(const std::any& parsed, CommandContext& context) {
   const auto& request = std::any_cast<const PageRequest&>(parsed);
   ConnectionManager& connection = context.session.Connection();
   CliPageContext pageContext(connection, context.log, context.out, context.err);
+  pageContext.SetJson(context.json);
+  if (context.json != nullptr) context.json->StartExchangeList();
 
   // Every card page, so that a settings file sets each of them as the window would.
   std::vector<std::unique_ptr<CardPageLogic>> pages;
@@ -246,11 +257,12 @@ int RunPage(const std::any& parsed, CommandContext& context) {
   page->UpdateForReader();
   // What the page sends unasked is collected by the Terminal's idle poll, as in the window.
   ConsoleTerminal terminal(context.session, context.options.trace, context.log, context.out, context.err);
+  terminal.SetJson(context.json);
   pageContext.SetAnswerPrinter(&terminal);
   const std::chrono::milliseconds quiet(connection.TimeoutMs());
 
   const StopSignal stop;
-  CliQuestions questions(request.yes || context.options.assumeYes, context.err);
+  CliQuestions questions(request.yes || context.options.assumeYes, context.options.ports.size() <= 1, context.err);
   for (const PageItem& item : *items) {
     if (item.field != nullptr) {
       page->SetField(item.field->key, item.value);
@@ -271,10 +283,15 @@ int RunPage(const std::any& parsed, CommandContext& context) {
     terminal.CollectUntilQuiet(quiet);
     // A card read into the page: its fields, as KEY=VALUE items this verb takes back.
     if (page->FilledFields()) {
-      for (const FieldSpec& field : page->Fields()) {
-        context.out << field.key << '=' << page->Field(field.key) << '\n';
+      if (context.json != nullptr) {
+        Json& fields = context.json->Document()["fields"] = Json::object();
+        for (const FieldSpec& field : page->Fields()) fields[std::string(field.key)] = page->Field(field.key);
+      } else {
+        for (const FieldSpec& field : page->Fields()) {
+          context.out << field.key << '=' << page->Field(field.key) << '\n';
+        }
+        context.out.flush();
       }
-      context.out.flush();
     }
     // The device has gone (its exit code), or Ctrl+C ended the run.
     if (terminal.Finished()) {
@@ -345,7 +362,7 @@ std::string PageUsage() {
 
 const CliCommand& PageCommand() {
   static const std::string kUsage = PageUsage();
-  static const CliCommand kRow{"page", ReaderUse::SerialOrPcsc, &ParsePage, &RunPage, kUsage};
+  static const CliCommand kRow{"page", ReaderUse::SerialOrPcsc, &ParsePage, &RunPage, kUsage, true};
   return kRow;
 }
 

@@ -84,4 +84,71 @@ void PrintRegisters(const RegisterPageLogic& page, std::ostream& out) {
   }
 }
 
+void AddRegisters(const RegisterPageLogic& page, Json& document) {
+  const RegisterLayout& layout = page.Layout();
+  const RegisterValues& values = page.Values();
+  const bool pcsc = page.ReaderState().deviceType != kDeviceSerial;
+  auto valueOf = [](std::uint8_t value, bool unknown) { return unknown ? Json(nullptr) : Json(HexByteText(value)); };
+
+  Json registers = Json::array();
+  for (int tab = 0; tab < kRegisterTabs; ++tab) {
+    for (int slot = 0; slot < kRegisterSlots; ++slot) {
+      const RegisterInfo* info = layout.Plain(tab, slot);
+      if (!info) continue;
+      const auto t = static_cast<std::size_t>(tab);
+      const auto s = static_cast<std::size_t>(slot);
+      Json entry;
+      entry["tab"] = "Reg. " + std::to_string(tab + 1);
+      entry["slot"] = slot + 1;
+      entry["label"] = info->label;
+      entry["address"] = AddressText(info->address);
+      entry["value"] = valueOf(values.registers[t][s], page.Unknown().registers[t][s]);
+      entry["default"] = HexByteText(layout.FactoryDefault(info->address, info->defaultValue, pcsc));
+      registers.push_back(std::move(entry));
+    }
+  }
+  Json protocol = Json::array();
+  for (int tab = 0; tab < kProtocolTabs; ++tab) {
+    const ProtocolRegisterInfo* info = layout.Protocol(tab);
+    if (!info) continue;
+    const auto t = static_cast<std::size_t>(tab);
+    const std::uint8_t value = values.protocol[t];
+    const bool unknown = page.Unknown().protocol[t];
+    Json entry;
+    entry["tab"] = "Prot. " + std::to_string(tab + 1);
+    entry["address"] = AddressText(info->address);
+    entry["value"] = valueOf(value, unknown);
+    entry["default"] = HexByteText(layout.FactoryDefault(info->address, info->defaultValue, pcsc));
+    Json bits = Json::array();
+    for (int bit = 0; bit < kProtocolBits; ++bit) {
+      Json row;
+      row["bit"] = bit + 1;
+      row["label"] = info->bits[static_cast<std::size_t>(bit)].label;
+      row["value"] = unknown ? Json(nullptr) : Json(((value >> bit) & 1u) != 0);
+      bits.push_back(std::move(row));
+    }
+    entry["bits"] = std::move(bits);
+    protocol.push_back(std::move(entry));
+  }
+  Json mode = nullptr;
+  if (const OperationModeInfo* info = layout.OperationMode()) {
+    mode = Json::object();
+    mode["address"] = AddressText(info->address);
+    mode["value"] = valueOf(values.operationMode[0], page.Unknown().operationMode[0]);
+    mode["default"] = HexByteText(layout.FactoryDefault(info->address, info->defaultValue, pcsc));
+  }
+  const bool listUnknown = layout.CardTypeProtocolMask() ? page.FramingUnknown() : page.OperationModeUnknown();
+  Json cardTypes = Json::array();
+  for (const RegisterPageLogic::CardTypeItem& item : page.CardTypes()) {
+    Json row;
+    row["label"] = item.label;
+    row["selected"] = listUnknown ? Json(nullptr) : Json(item.selected);
+    cardTypes.push_back(std::move(row));
+  }
+  document["registers"] = std::move(registers);
+  document["protocol"] = std::move(protocol);
+  document["operation_mode"] = std::move(mode);
+  document["card_types"] = std::move(cardTypes);
+}
+
 }  // namespace tw::cli

@@ -16,6 +16,8 @@
 
 #include <iosfwd>
 
+#include "cli/JsonReport.h"
+
 namespace tw {
 class RegisterPageLogic;
 }
@@ -24,5 +26,10 @@ namespace tw::cli {
 
 // The page must have been updated for an open reader.
 void PrintRegisters(const RegisterPageLogic& page, std::ostream& out);
+// The same for --json: "registers" (tab, slot, label, address, value, default), "protocol"
+// (tab, address, value, default, bits: bit, label, value), "operation_mode" (address, value,
+// default; null when the family has none) and "card_types" (label, selected). A value that
+// could not be read is null.
+void AddRegisters(const RegisterPageLogic& page, Json& document);
 
 }  // namespace tw::cli

@@ -86,7 +86,7 @@ int CheckBeforeWriting(const RegisterPageLogic& page, bool highBaud, std::ostrea
 }
 
 int WriteAndReconnect(RegisterPageLogic& page, bool highBaud, CliSession& session, LogDocument& log,
-                      std::ostream* trace, std::ostream& out, std::ostream& err) {
+                      std::ostream* trace, std::ostream& out, std::ostream& err, JsonReport* json) {
   if (const int refused = CheckBeforeWriting(page, highBaud, err); refused != kExitOk) return refused;
 
   const RegisterValues written = page.Values();
@@ -102,7 +102,9 @@ int WriteAndReconnect(RegisterPageLogic& page, bool highBaud, CliSession& sessio
   RegisterPageLogic after;
   TracedRegisterConnection connection(session.SerialReader(), log, trace);
   after.Update(StateOf(session), &connection);
-  out << after.StatusText() << '\n';
+  Json mismatches = Json::array();
+  if (json != nullptr) json->Document()["line"] = after.StatusText();
+  else out << after.StatusText() << '\n';
 
   int result = kExitOk;
   std::vector<std::optional<std::uint8_t>> readBack;
@@ -119,8 +121,15 @@ int WriteAndReconnect(RegisterPageLogic& page, bool highBaud, CliSession& sessio
                     err << name << " (" << AddressText(address) << ") reads "
                         << (read ? HexByteText(*readBack[at]) : std::string("nothing"))
                         << " after writing " << HexByteText(value) << ".\n";
+                    Json mismatch;
+                    mismatch["register"] = name;
+                    mismatch["address"] = AddressText(address);
+                    mismatch["written"] = HexByteText(value);
+                    mismatch["read"] = read ? Json(HexByteText(*readBack[at])) : Json(nullptr);
+                    mismatches.push_back(std::move(mismatch));
                     result = kExitNoAnswer;
                   });
+  if (json != nullptr) json->Document()["mismatches"] = std::move(mismatches);
   return result;
 }
 
@@ -176,7 +185,7 @@ RegistersRequestParse ParseRegistersRequest(const std::vector<std::string>& argu
 }
 
 int RunRegisters(const CliOptions& options, const RegistersRequest& request, CliSession& session,
-                 LogDocument& log, std::ostream& out, std::ostream& err) {
+                 LogDocument& log, std::ostream& out, std::ostream& err, JsonReport* json) {
   RegisterSettingsFile::Loaded loaded;
   if (request.action == Action::Load) {
     loaded = RegisterSettingsFile::Load(request.file);
@@ -202,10 +211,18 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
 
   switch (request.action) {
     case Action::List:
-      out << "Reader: " << version << '\n'
-          << "Family code: " << CodeOf(page.Layout().Family()) << '\n'
-          << page.StatusText() << '\n';
-      PrintRegisters(page, out);
+      if (json != nullptr) {
+        Json& document = json->Document();
+        document["reader"] = version;
+        document["family_code"] = CodeOf(page.Layout().Family());
+        document["line"] = page.StatusText();
+        AddRegisters(page, document);
+      } else {
+        out << "Reader: " << version << '\n'
+            << "Family code: " << CodeOf(page.Layout().Family()) << '\n'
+            << page.StatusText() << '\n';
+        PrintRegisters(page, out);
+      }
       if (const std::string unknown = page.UnknownRegisterList(); !unknown.empty()) {
         ReportUnknown(unknown, "Their values are shown as ??.", err);
         return kExitNoAnswer;
@@ -222,11 +239,11 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
         assignments.push_back(*resolved.assignment);
       }
       for (const RegisterAssignment& assignment : assignments) ApplyAssignment(page, assignment);
-      return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err);
+      return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err, json);
     }
     case Action::Defaults:
       page.SetDefaults();
-      return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err);
+      return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err, json);
     case Action::Save:
       // A value that was not read must not replace a good one in the file.
       if (const std::string unknown = page.UnknownRegisterList(); !unknown.empty()) {
@@ -237,10 +254,11 @@ int RunRegisters(const CliOptions& options, const RegistersRequest& request, Cli
         err << error << '\n';
         return kExitUsage;
       }
+      if (json != nullptr) json->Document()["file"] = request.file;
       return kExitOk;
     case Action::Load:
       page.LoadSettings(loaded.pairs);
-      return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err);
+      return WriteAndReconnect(page, request.highBaud, session, log, trace, out, err, json);
   }
   return kExitUsage;
 }
@@ -257,7 +275,7 @@ const CliCommand& RegistersCommand() {
       // It opens the reader itself, once a file to load has been read.
       [](const std::any& parsed, CommandContext& context) {
         return RunRegisters(context.options, std::any_cast<const RegistersRequest&>(parsed), context.session,
-                            context.log, context.out, context.err);
+                            context.log, context.out, context.err, context.json);
       },
       R"usage(  registers [list]       every register: tab, slot, label, address, value, default; the
                          protocol bits with their labels; the card types. A register that
@@ -275,7 +293,8 @@ const CliCommand& RegistersCommand() {
                          existing FILE is kept)
   registers load FILE [--high-baud]
                          read the [Register] section of FILE and write it as set does
-)usage"};
+)usage",
+      true};
   return kRow;
 }
 

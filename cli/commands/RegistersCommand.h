@@ -28,6 +28,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "cli/JsonReport.h"
 #include "terminal/LogDocument.h"
 
 namespace tw::cli {
@@ -51,7 +52,10 @@ RegistersRequestParse ParseRegistersRequest(const std::vector<std::string>& argu
 // Opens the session with `options` (a file to load is read first, so that a bad file never
 // touches the reader), then runs the request. The byte trace goes to the log, and to `err`
 // with --trace.
+// With `json` the results go into its document instead of out: list as AddRegisters adds them
+// after "reader", "family_code" and "line"; set, defaults and load: "line" (the line settings
+// after the reopen) and "mismatches" (register, address, written, read); save: "file".
 int RunRegisters(const CliOptions& options, const RegistersRequest& request, CliSession& session,
-                 LogDocument& log, std::ostream& out, std::ostream& err);
+                 LogDocument& log, std::ostream& out, std::ostream& err, JsonReport* json = nullptr);
 
 }  // namespace tw::cli

@@ -23,7 +23,8 @@ const CliCommand& SendCommand() {
                            ::msg TEXT        print TEXT
                            ::logview FILE    append the log as text and a date line to FILE
                            ::clearview       empty the log
-)usage"};
+)usage",
+      true};
   return kRow;
 }
 

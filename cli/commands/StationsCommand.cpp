@@ -5,8 +5,14 @@
 namespace tw::cli {
 namespace {
 
-int RunStations(CliSession& session, std::ostream& out) {
-  for (const auto id : ScanStationIds(session.SerialPort())) out << static_cast<int>(id) << '\n';
+int RunStations(CliSession& session, std::ostream& out, JsonReport* json) {
+  const auto ids = ScanStationIds(session.SerialPort());
+  if (json != nullptr) {
+    Json& stations = json->Document()["stations"] = Json::array();
+    for (const auto id : ids) stations.push_back(static_cast<int>(id));
+    return kExitOk;
+  }
+  for (const auto id : ids) out << static_cast<int>(id) << '\n';
   return kExitOk;
 }
 
@@ -20,10 +26,11 @@ const CliCommand& StationsCommand() {
       },
       [](const std::any&, CommandContext& context) {
         if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
-        return RunStations(context.session, context.out);
+        return RunStations(context.session, context.out, context.json);
       },
       R"usage(  stations               list the station IDs that answer on the line
-)usage"};
+)usage",
+      true};
   return kRow;
 }
 

@@ -181,6 +181,11 @@ ConsoleTerminal::~ConsoleTerminal() { logic_.SetHost(nullptr); }
 
 void ConsoleTerminal::SetMacros(MacroTable table) { logic_.SetMacros(std::move(table)); }
 
+void ConsoleTerminal::SetJson(JsonReport* json) {
+  json_ = json;
+  if (json_ != nullptr) json_->StartExchangeList();
+}
+
 void ConsoleTerminal::RunLine(std::string_view line) {
   if (finished_) return;
   if (StopSignal::Requested()) {
@@ -239,9 +244,27 @@ void ConsoleTerminal::CheckReopen() {
   }
 }
 
-void ConsoleTerminal::ShowMacroMessage(std::string_view text) { out_ << text << std::endl; }
+void ConsoleTerminal::ShowMacroMessage(std::string_view text) {
+  if (json_ != nullptr) json_->Message(text);
+  else out_ << text << std::endl;
+}
+
+void ConsoleTerminal::ExchangeStarted(std::string_view command, std::span<const std::uint8_t> data, bool text) {
+  if (json_ != nullptr) json_->ExchangeStarted(command, data, text);
+}
+
+void ConsoleTerminal::ResponseTimed(double milliseconds) {
+  if (json_ != nullptr) json_->ResponseTimed(milliseconds);
+}
 
 void ConsoleTerminal::AnswerLogged(const TerminalAnswer& answer) {
+  if (json_ != nullptr) {
+    if (answer.bytes.empty() && (answer.text || answer.status == kNoStatus)) return;
+    json_->Answer(answer.bytes, answer.text,
+                  answer.status == kNoStatus ? std::nullopt : std::optional(answer.status));
+    answerShown_ = true;
+    return;
+  }
   std::string shown;
   if (answer.text) {
     if (answer.bytes.empty()) return;
@@ -262,6 +285,21 @@ void ConsoleTerminal::TraceLogged(std::string_view trace) {
 }
 
 void ConsoleTerminal::FailureLogged(const TerminalFailureReport& report) {
+  if (json_ != nullptr) {
+    switch (report.failure) {
+      case TerminalFailure::NoAnswer:
+      case TerminalFailure::AnswerTooLong:
+      case TerminalFailure::PcscNoData:
+      case TerminalFailure::DeviceGone:
+        json_->ExchangeFailed(report.text);
+        break;
+      case TerminalFailure::PcscFailure:
+        json_->ExchangeFailed(PcscFailureText(report.pcscResult));
+        break;
+      default:
+        break;
+    }
+  }
   switch (report.failure) {
     // An answer that was printed stands, even when no time could be measured for it.
     case TerminalFailure::NoAnswer:
@@ -298,7 +336,12 @@ void ConsoleTerminal::Report(std::string_view problem, int exitCode) {
 
 void ConsoleTerminal::PrintExpectationSummary() {
   const TerminalLogic::ExpectationTally& tally = logic_.Expectations();
-  if (tally.total > 0) out_ << ExpectationSummary(tally.met, tally.total) << std::endl;
+  if (tally.total == 0) return;
+  if (json_ != nullptr) {
+    json_->Document()["expectations"] = {{"met", tally.met}, {"total", tally.total}};
+    return;
+  }
+  out_ << ExpectationSummary(tally.met, tally.total) << std::endl;
 }
 
 bool ConsoleTerminal::MacroPassEnded() {
@@ -307,7 +350,7 @@ bool ConsoleTerminal::MacroPassEnded() {
 }
 
 int RunTerminal(CliSession& session, bool trace, const TerminalRequest& request, LogDocument& log,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err, JsonReport* json) {
   const StopSignal stop;
   MacroTable macros;
   if (const auto problem = LoadMacros(request, macros)) {
@@ -319,6 +362,7 @@ int RunTerminal(CliSession& session, bool trace, const TerminalRequest& request,
     return kExitUsage;
   }
   ConsoleTerminal terminal(session, trace, log, out, err);
+  terminal.SetJson(json);
   terminal.SetMacros(std::move(macros));
   if (!request.macro.empty()) {
     terminal.RunMacro(request.macro, request.passes);
@@ -342,7 +386,7 @@ std::string KeepTerminalRequest(const std::string& command, const std::vector<st
 int RunTerminalCommand(const std::any& parsed, CommandContext& context) {
   if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
   return RunTerminal(context.session, context.options.trace, std::any_cast<const TerminalRequest&>(parsed),
-                     context.log, context.out, context.err);
+                     context.log, context.out, context.err, context.json);
 }
 
 int RunPcscTerminal(std::string_view readerName, const TerminalRequest& request, LogDocument& log,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/CliSession.h"
+#include "cli/JsonReport.h"
 #include "cli/commands/CliCommand.h"
 #include "terminal/LogDocument.h"
 #include "terminal/MacroFile.h"
@@ -73,6 +74,9 @@ class ConsoleTerminal final : public TerminalHost {
 
   // The macros that quoted names call.
   void SetMacros(MacroTable table);
+  // --json: answers, "::msg" texts and the expectation count go into the document instead of
+  // out; failures still go to err.
+  void SetJson(JsonReport* json);
 
   void RunLine(std::string_view line);
   // Runs the macro `passes` times over (0: until stopped), as with the Loop box checked for
@@ -101,6 +105,8 @@ class ConsoleTerminal final : public TerminalHost {
   void AnswerLogged(const TerminalAnswer& answer) override;
   void TraceLogged(std::string_view trace) override;
   void FailureLogged(const TerminalFailureReport& report) override;
+  void ExchangeStarted(std::string_view command, std::span<const std::uint8_t> data, bool text) override;
+  void ResponseTimed(double milliseconds) override;
   bool MacroPassEnded() override;
 
  private:
@@ -116,6 +122,7 @@ class ConsoleTerminal final : public TerminalHost {
   bool trace_;
   std::ostream& out_;
   std::ostream& err_;
+  JsonReport* json_ = nullptr;
   bool finished_ = false;
   int exitCode_ = 0;
   // An answer was printed for the line or tick running now (CollectUntilQuiet: since its last
@@ -129,7 +136,7 @@ class ConsoleTerminal final : public TerminalHost {
 // code (see ConsoleTerminal::ExitCode; 2 for a macro the file does not hold). Ctrl+C stops
 // after the current exchange.
 int RunTerminal(CliSession& session, bool trace, const TerminalRequest& request, LogDocument& log,
-                std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err, JsonReport* json = nullptr);
 
 // send or macro on the PC/SC reader `readerName` (empty: the first one pcscd lists), opened first.
 int RunPcscTerminal(std::string_view readerName, const TerminalRequest& request, LogDocument& log,

@@ -57,6 +57,13 @@ class TerminalHost {
   virtual void AnswerLogged(const TerminalAnswer& /*answer*/) {}
   virtual void TraceLogged(std::string_view /*trace*/) {}
   virtual void FailureLogged(const TerminalFailureReport& /*report*/) {}
+  // An exchange is about to go to the reader: the command as the line named it (a name such as
+  // "read register", a code, "APDU") and its data (ASCII text, else the bytes). Answers and
+  // failures logged until the next exchange belong to it.
+  virtual void ExchangeStarted(std::string_view /*command*/, std::span<const std::uint8_t> /*data*/,
+                               bool /*text*/) {}
+  // The reader's answer time of the exchange just ended, as Log Timing logs it (never below 0).
+  virtual void ResponseTimed(double /*milliseconds*/) {}
 
   // The last line of a pass of a looping macro is done: false ends the macro instead of
   // starting the next pass.

@@ -345,7 +345,9 @@ void TerminalLogic::SingleSend(const ParsedLine& line) {
   } else if (options_.logTiming) {
     TimedExchange(line.command, line.Data());
   } else {
-    connection_.Send(line.command, line.Data());
+    const DataBuffer data = line.Data();
+    ReportExchange(line.command, data);
+    connection_.Send(line.command, data);
     EndIfDeviceGone(!connection_.LineAlive());
   }
 }
@@ -386,6 +388,7 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
   lastAnswer_.reset();
   Reader* reader = connection_.SerialReader();
   StartResponseTimer(reader);
+  ReportExchange(command, data);
   DataBuffer answer{};
   connection_.Transceive(command, data, answer);
   lastStatus_ = TakeLastStatus(reader);
@@ -399,6 +402,7 @@ void TerminalLogic::TimedExchange(std::string_view command, const DataBuffer& da
     LogFailure(TerminalFailure::NoAnswer, kNoAnswerText);
   } else {
     log_.AppendLog(ResponseTimeText(ms), kLogBlue);
+    if (host_ != nullptr) host_->ResponseTimed(std::max(0.0, ms));
   }
   // The trace belongs to this exchange: taken now, before anything the next tick collects.
   MoveTraceToLog();
@@ -413,8 +417,10 @@ void TerminalLogic::LoopExchange(const ParsedLine& line) {
     return;
   }
   Reader* reader = connection_.SerialReader();
+  const DataBuffer data = line.Data();
+  ReportExchange(line.command, data);
   DataBuffer answer{};
-  connection_.Transceive(line.command, line.Data(), answer);
+  connection_.Transceive(line.command, data, answer);
   if (EndIfDeviceGone(!connection_.LineAlive())) return;
   if (TakeAnswerTooLong(reader)) {
     LogFailure(TerminalFailure::AnswerTooLong, kAnswerTooLong);
@@ -434,6 +440,7 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
   std::size_t length = 0;
   std::vector<std::uint8_t> data = line.dataBytes;
   if (!line.binary) data.assign(line.dataText.begin(), line.dataText.end());
+  if (host_ != nullptr) host_->ExchangeStarted(line.command, data, !line.binary);
 
   const long result = EqualsIgnoreCase(line.command, "APDU")
                           ? connection_.PcscTransmit(data, answer, length)
@@ -456,7 +463,10 @@ void TerminalLogic::PcscExchange(const ParsedLine& line) {
       RememberAnswer(firstRun);
       if (host_ != nullptr) host_->AnswerLogged({bytes, false, kNoStatus});
     }
-    if (options_.logTiming) log_.AppendLog(ResponseTimeText(elapsed), kLogBlue);
+    if (options_.logTiming) {
+      log_.AppendLog(ResponseTimeText(elapsed), kLogBlue);
+      if (host_ != nullptr) host_->ResponseTimed(std::max(0.0, elapsed));
+    }
     if (led_ != LedState::Green) Changed();
     led_ = LedState::Green;
     ledCounter_ = 0;
@@ -529,6 +539,16 @@ void TerminalLogic::LogFailure(TerminalFailure failure, std::string_view text, s
                                long pcscResult) {
   log_.AppendLog(text, kLogRed);
   if (host_ != nullptr) host_->FailureLogged({failure, line, pcscResult, text});
+}
+
+void TerminalLogic::ReportExchange(std::string_view command, const DataBuffer& data) {
+  if (host_ == nullptr) return;
+  if (connection_.IsAscii()) {
+    const std::string_view text = TextOf(data);
+    host_->ExchangeStarted(command, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, true);
+  } else {
+    host_->ExchangeStarted(command, CountedOf(data), false);
+  }
 }
 
 void TerminalLogic::MoveTraceToLog() {

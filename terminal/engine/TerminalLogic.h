@@ -198,6 +198,8 @@ class TerminalLogic {
   void SingleSend(const ParsedLine& line);
   void TimedExchange(std::string_view command, const DataBuffer& data);
   void LoopExchange(const ParsedLine& line);
+  // Tells the host which command and data go out now.
+  void ReportExchange(std::string_view command, const DataBuffer& data);
   void PcscExchange(const ParsedLine& line);
   void IdlePoll();
   // With Debug Output: the reader library's byte trace into the log.
