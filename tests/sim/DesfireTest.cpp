@@ -505,6 +505,16 @@ TEST(Desfire, CardFileRoundTripAndMalformedFiles) {
   const auto back = parseCardFile(text, error);
   ASSERT_TRUE(back) << error << "\n" << text;
   EXPECT_EQ(*back, card);
+  // A reader that keeps its card in a file hears every change, committed data only.
+  DesfireReader kept;
+  std::vector<std::string> stored;
+  ASSERT_TRUE(kept.model().placeCard(card, [&](const Card& c) { stored.push_back(formatCardFile(c)); }));
+  EXPECT_EQ(hexOf(kept.run("5A563412")), "00");
+  EXPECT_EQ(hexOf(kept.run("3B0300000002000066BB")), "00");
+  EXPECT_TRUE(stored.empty());  // not committed yet
+  EXPECT_EQ(hexOf(kept.run("C7")), "00");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored.back().find("55AA66BB"), std::string::npos) << stored.back();
   // A second reader with the stored card sees the same data.
   DesfireReader again(*back);
   EXPECT_EQ(hexOf(again.run("5A563412")), "00");

@@ -544,7 +544,6 @@ DesfireCard::Bytes DesfireCard::createFile(std::uint8_t type, Params p) {
     f.size = le24(&p[4]);
     if (f.size == 0) return status(kParameterError);
     memory = f.size;
-    f.data.assign(f.size, 0x00);
   } else if (type == DesfireFile::Value) {
     f.lower = le32(&p[4]);
     f.upper = le32(&p[8]);
@@ -560,6 +559,7 @@ DesfireCard::Bytes DesfireCard::createFile(std::uint8_t type, Params p) {
     memory = static_cast<std::size_t>(f.size) * f.maxRecords;
   }
   if (image().memoryUsed() + memory > DesfireImage::kMemory) return status(kOutOfEeprom);
+  if (data) f.data.assign(f.size, 0x00);
   app->files.push_back(std::move(f));
   markChanged();
   return status(kOk);
