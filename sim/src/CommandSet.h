@@ -45,6 +45,7 @@ enum class Action {
   KeyChangeType,      // "uc": key type, index, new key type
   KeyAccessRead,      // "ia": key type, index
   KeyAccessWrite,     // "ua": key type, index, two bytes of access rights
+  RawReaderCode,      // "e": length, contact slot, function, speed, payload (the SAM slot)
 };
 
 // Data that follows a code, counted in bytes (ASCII framing carries two hex digits per byte).

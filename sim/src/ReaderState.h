@@ -11,6 +11,7 @@
 #include "sim/src/BootloaderState.h"
 #include "sim/src/FirmwareProfile.h"
 #include "sim/src/KeyStore.h"
+#include "sim/src/SamSlot.h"
 #include "sim/src/cards/CardField.h"
 
 namespace tw::sim {
@@ -56,6 +57,7 @@ class ReaderState {
   bool bitFrameStarted = false;
 
   KeyStore keyStore;  // the Plenivox firmware's protected key table
+  SamSlot sam;  // contact slot 0 ("e")
 
   BootloaderState bootloader;  // when active, it answers instead of the firmware
 

@@ -118,7 +118,7 @@ const std::vector<FrameCase>& FrameCases() {
       {"SAM disable crypto", 48, "0102", {"000002900092"}, {"e 0F00001100000780DC00000201025A"}, "9000"},
       {"SAM get key entry", 50, "05", {"000002900092"}, {"e 0D0000110000058064050000E4"}, "9000"},
       {"SAM change KUC entry", 51, "010203" "AABBCCDDEEFF", {"000002900092"},
-       {"e 1400001100000C80CC02030701AABBCCDDEEFF56"}, "9000"},
+       {"e 1300001100000B80CC020306AABBCCDDEEFF51"}, "9000"},
       {"SAM get KUC entry", 52, "05", {"000002900092"}, {"e 0D000011000005806C050000EC"}, "9000"},
       {"SAM change key PICC", 53, "0102030405", {"000002900092"}, {"e 1100001100000980C40100040203040548"}, "9000"},
       {"SAM get version", 54, "", {"000005010203900095"}, {"e 0D0000110000058060000000E5"}, "0102039000"},
@@ -615,23 +615,21 @@ TEST(DesfireSam, AuthenticationThroughTheSam) {
       EXPECT_EQ(ToHex(store.slot().sessionKey), "00112233445566778899AABBCCDDEEFF");
     } else {
       EXPECT_EQ(r.size(), 4u);
-      // Mode 1: the SAM enciphers the credit value with its CRC and padding.
+      // Mode 1: the SAM enciphers the credit value (adding CRC and padding itself).
       engine.run(32, Bytes{0x02, 0x03, 0x00, 0x00});
-      ScriptedLink& l = link;
-      l.queue(TextData(SamBlock(0x00, Repeat("5A", 8) + "9000")));
-      l.queue(TextData("0200"));
+      link.queue(TextData(SamBlock(0x00, Repeat("5A", 8) + "9000")));
+      link.queue(TextData("0200"));
       EXPECT_EQ(EncodeAnswer(engine.run(26, Hex("0A000000")), false), TextData("00"));
-      Bytes plain = Hex("0A000000");
-      const std::uint16_t crc = CrcA(plain.data(), plain.size());
-      plain.push_back(crc & 0xFF);
-      plain.push_back(crc >> 8);
-      plain.resize(8);
-      EXPECT_EQ(l.requests()[4], "e 15000011" + ToHex(InformationBlock(0x00, [&] {
-        Bytes apdu = Hex("80ED000008");
-        apdu.insert(apdu.end(), plain.begin(), plain.end());
-        return apdu;
-      }())));
-      EXPECT_EQ(l.requests()[5], "t 0B0F020C02" + Repeat("5A", 8));
+      EXPECT_EQ(link.requests()[4], "e 11000011" + ToHex(InformationBlock(0x00, Hex("80ED0000040A000000"))));
+      EXPECT_EQ(link.requests()[5], "t 0B0F020C02" + Repeat("5A", 8));
+      // A whole-file read: the SAM is told each length the padding allows until one checks.
+      link.queue(TextData("0200" + Repeat("77", 16)));
+      link.queue(TextData(SamBlock(0x40, "901E")));
+      link.queue(TextData(SamBlock(0x00, "901E")));
+      link.queue(TextData(SamBlock(0x40, "0102030405060708090A0B0C9000")));
+      EXPECT_EQ(EncodeAnswer(engine.run(21, Hex("000000000000")), false), TextData("000102030405060708090A0B0C"));
+      ASSERT_EQ(link.requests().size(), 10u);
+      EXPECT_EQ(link.requests()[9].substr(16, 16), "80DD0000130C0000");
     }
     // Switching the SAM off forgets a session made through it.
     engine.run(0, Bytes{0x00});

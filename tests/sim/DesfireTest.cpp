@@ -382,9 +382,15 @@ TEST(Desfire, ChainedWriteAndReadInEveryCommunicationSetting) {
     auto [status, back] = r.collectedRead(cat(cat({0xBD, 0x04}, le24(0)), le24(0)), &frames);
     EXPECT_EQ(status, 0x00);
     EXPECT_EQ(frames, 2);
-    if (comm == 0) EXPECT_EQ(back, data);
-    if (comm == 1) EXPECT_EQ(back, cat(data, session->mac(data)));
-    if (comm == 3) EXPECT_EQ(session->decipher(back, data.size()), data);
+    if (comm == 0) {
+      EXPECT_EQ(back, data);
+    }
+    if (comm == 1) {
+      EXPECT_EQ(back, cat(data, session->mac(data)));
+    }
+    if (comm == 3) {
+      EXPECT_EQ(session->decipher(back, data.size()), data);
+    }
     // A protected write whose MAC or CRC is wrong changes nothing.
     if (comm != 0) {
       Bytes bad = sent;
@@ -392,8 +398,12 @@ TEST(Desfire, ChainedWriteAndReadInEveryCommunicationSetting) {
       EXPECT_EQ(hexOf(r.chainedWrite(head, bad)), "1E");
       auto again = r.collectedRead(cat(cat({0xBD, 0x04}, le24(10)), le24(5)));
       EXPECT_EQ(again.first, 0x00);
-      if (comm == 1) EXPECT_EQ(Bytes(again.second.begin(), again.second.begin() + 5), Bytes(data.begin() + 10, data.begin() + 15));
-      if (comm == 3) EXPECT_EQ(session->decipher(again.second, 5), Bytes(data.begin() + 10, data.begin() + 15));
+      if (comm == 1) {
+        EXPECT_EQ(Bytes(again.second.begin(), again.second.begin() + 5), Bytes(data.begin() + 10, data.begin() + 15));
+      }
+      if (comm == 3) {
+        EXPECT_EQ(session->decipher(again.second, 5), Bytes(data.begin() + 10, data.begin() + 15));
+      }
     }
     // Too many bytes in the chain: length error.
     EXPECT_EQ(hexOf(r.chainedWrite(head, cat(sent, Bytes(9, 0x00)))), "7E");
@@ -495,6 +505,16 @@ TEST(Desfire, CardFileRoundTripAndMalformedFiles) {
   const auto back = parseCardFile(text, error);
   ASSERT_TRUE(back) << error << "\n" << text;
   EXPECT_EQ(*back, card);
+  // A reader that keeps its card in a file hears every change, committed data only.
+  DesfireReader kept;
+  std::vector<std::string> stored;
+  ASSERT_TRUE(kept.model().placeCard(card, [&](const Card& c) { stored.push_back(formatCardFile(c)); }));
+  EXPECT_EQ(hexOf(kept.run("5A563412")), "00");
+  EXPECT_EQ(hexOf(kept.run("3B0300000002000066BB")), "00");
+  EXPECT_TRUE(stored.empty());  // not committed yet
+  EXPECT_EQ(hexOf(kept.run("C7")), "00");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_NE(stored.back().find("55AA66BB"), std::string::npos) << stored.back();
   // A second reader with the stored card sees the same data.
   DesfireReader again(*back);
   EXPECT_EQ(hexOf(again.run("5A563412")), "00");
@@ -526,6 +546,223 @@ TEST(Desfire, CardFileRoundTripAndMalformedFiles) {
     EXPECT_FALSE(parseCardFile(broken, why)) << broken;
     EXPECT_FALSE(why.empty());
   }
+}
+
+// ---- the SAM in contact slot 0 ----------------------------------------------------------------
+
+std::uint8_t lrcOf(std::span<const std::uint8_t> b) {
+  std::uint8_t x = 0;
+  for (auto v : b) x ^= v;
+  return x;
+}
+
+// "e" to the SAM: raw answer bytes, or the marker as text in `marker`.
+struct SamLink {
+  ReaderModel& model;
+  bool sequence = false;
+
+  Bytes raw(std::uint8_t slot, std::uint8_t function, const Bytes& payload, std::string* marker = nullptr) {
+    Bytes command{'e', static_cast<std::uint8_t>(payload.size() + 4), slot, function, 0x11};
+    command.insert(command.end(), payload.begin(), payload.end());
+    const auto reply = model.executeUnsplit(command, true);
+    if (!reply) return {};
+    if ((reply->status & 0x04) != 0) {
+      if (marker != nullptr) *marker = std::string(reply->data.begin(), reply->data.end());
+      return {};
+    }
+    return reply->data;
+  }
+  static Bytes iBlock(bool seq, const Bytes& apdu) {
+    Bytes b{0x00, static_cast<std::uint8_t>(seq ? 0x40 : 0x00), static_cast<std::uint8_t>(apdu.size())};
+    b.insert(b.end(), apdu.begin(), apdu.end());
+    b.push_back(lrcOf(b));
+    return b;
+  }
+  // One APDU in an I-block with the alternating sequence bit; the response APDU.
+  Bytes apdu(const Bytes& command) {
+    const Bytes answer = raw(0, 0x00, iBlock(sequence, command));
+    sequence = !sequence;
+    EXPECT_GE(answer.size(), 5u);
+    if (answer.size() < 5) return {};
+    EXPECT_EQ(lrcOf(answer), 0x00);
+    EXPECT_EQ(answer[2] + 4u, answer.size());
+    return Bytes(answer.begin() + 3, answer.end() - 1);
+  }
+  Bytes apdu(std::string_view hex) { return apdu(hexBytes(hex)); }
+};
+
+TEST(DesfireSam, ActivationPpsIfsAndSlots) {
+  ReaderSpec spec;
+  spec.version = "Zwyn 2";
+  ReaderModel m(spec);
+  SamLink sam{m};
+  const Bytes atr = sam.raw(0, 0x01, {});
+  ASSERT_GE(atr.size(), 4u);
+  EXPECT_EQ(atr[0], 0x3B);
+  EXPECT_NE(atr[1] & 0x10, 0);                          // TA1: a faster speed is offered
+  EXPECT_EQ(lrcOf(std::span(atr).subspan(1)), 0x00);    // TCK
+  EXPECT_EQ(atr[3] & 0x0F, 0x01);                       // TD1: T=1
+  for (const char* pps : {"FF11846A", "FF11856B", "FF118668"}) EXPECT_EQ(hexOf(sam.raw(0, 0x02, hexBytes(pps))), pps);
+  m.limitSamSpeeds({0x84});
+  EXPECT_EQ(hexOf(sam.raw(0, 0x02, hexBytes("FF118668"))), "FF01FE");
+  EXPECT_EQ(hexOf(sam.raw(0, 0x02, hexBytes("FF11846A"))), "FF11846A");
+  std::string marker;
+  sam.raw(0, 0x02, hexBytes("FF11846B"), &marker);       // wrong PCK: no answer
+  EXPECT_EQ(marker, "N");
+  EXPECT_EQ(hexOf(sam.raw(0, 0x00, hexBytes("00C101FE3E"))), "00E101FE1E");
+  marker.clear();
+  sam.raw(1, 0x01, {}, &marker);
+  EXPECT_EQ(marker, "N");                                // empty slot
+  marker.clear();
+  sam.raw(4, 0x01, {}, &marker);
+  EXPECT_EQ(marker, "?");
+  marker.clear();
+  const auto wrongLength = m.executeUnsplit(Bytes{'e', 0x09, 0x00, 0x01, 0x11}, true);
+  ASSERT_TRUE(wrongLength);
+  EXPECT_EQ(std::string(wrongLength->data.begin(), wrongLength->data.end()), "?");
+  // ASCII framing: the same bytes as hex text.
+  const std::string text = "e0500000011" "00";
+  const auto ascii = m.executeUnsplit(Bytes(text.begin(), text.end()), false);
+  ASSERT_TRUE(ascii);
+  EXPECT_EQ(std::string(ascii->data.begin(), ascii->data.end()), "?");  // an exchange needs a block
+  const std::string reset = "e04000111";
+  const auto atrText = m.executeUnsplit(Bytes(reset.begin(), reset.end()), false);
+  ASSERT_TRUE(atrText);
+  EXPECT_EQ(std::string(atrText->data.begin(), atrText->data.end()), hexOf(atr));
+}
+
+TEST(DesfireSam, T1BlocksSequenceBitsAndCheckByte) {
+  ReaderSpec spec;
+  spec.version = "Plenivox 1";
+  ReaderModel m(spec);
+  SamLink sam{m};
+  sam.raw(0, 0x01, {});
+  const Bytes first = sam.raw(0, 0x00, SamLink::iBlock(false, hexBytes("8060000000")));
+  ASSERT_EQ(first.size(), 3u + 29u + 2u + 1u);
+  EXPECT_EQ(first[0], 0x00);
+  EXPECT_EQ(first[1], 0x00);                               // the SAM's first I-block: N(S) 0
+  EXPECT_EQ(hexOf(Bytes(first.end() - 3, first.end() - 1)), "9000");
+  EXPECT_EQ(lrcOf(first), 0x00);
+  const Bytes second = sam.raw(0, 0x00, SamLink::iBlock(true, hexBytes("8064000000")));
+  ASSERT_GE(second.size(), 5u);
+  EXPECT_EQ(second[1], 0x40);                              // then N(S) 1
+  // The same host block again (its answer was lost): the same answer, not a new exchange.
+  EXPECT_EQ(sam.raw(0, 0x00, SamLink::iBlock(true, hexBytes("8064000000"))), second);
+  Bytes corrupt = SamLink::iBlock(false, hexBytes("8060000000"));
+  corrupt.back() ^= 0x01;
+  EXPECT_EQ(hexOf(sam.raw(0, 0x00, corrupt)), "00810081");
+  Bytes truncated = SamLink::iBlock(false, hexBytes("8060000000"));
+  truncated.erase(truncated.end() - 2);
+  EXPECT_EQ(hexOf(sam.raw(0, 0x00, truncated)), "00810081");
+  const Bytes third = sam.raw(0, 0x00, SamLink::iBlock(false, hexBytes("8060000000")));
+  ASSERT_GE(third.size(), 5u);
+  EXPECT_EQ(third[1], 0x00);
+  // A reset starts both sequences again.
+  sam.raw(0, 0x01, {});
+  EXPECT_EQ(sam.raw(0, 0x00, SamLink::iBlock(true, hexBytes("8060000000")))[1], 0x00);
+}
+
+TEST(DesfireSam, KeyEntriesCountersAndHostAuthentication) {
+  ReaderSpec spec;
+  spec.version = "Plenivox 1";
+  ReaderModel m(spec);
+  SamLink sam{m};
+  sam.raw(0, 0x01, {});
+  const std::string entry = std::string(32, '1') + std::string(32, '2') + std::string(32, '3') +
+                            "563412" "01" "00" "00" "FF" "0000" "0A0B0C";
+  EXPECT_EQ(hexOf(sam.apdu("80C105003C" + entry)), "9000");
+  EXPECT_EQ(hexOf(sam.apdu("8064050000")), "0A0B0C563412010000FF00009000");  // never the keys
+  EXPECT_EQ(hexOf(sam.apdu("80C105003B" + entry.substr(2))), "6700");
+  EXPECT_EQ(hexOf(sam.apdu("8064800000")), "6A82");
+  EXPECT_EQ(hexOf(sam.apdu("80CC030006000003E80502")), "9000");
+  EXPECT_EQ(hexOf(sam.apdu("806C030000")), "000003E805020000000090" "00");
+  EXPECT_EQ(hexOf(sam.apdu("80DC0000020000")), "9000");
+  EXPECT_EQ(hexOf(sam.apdu("80FF000000")), "6D00");
+  EXPECT_EQ(hexOf(sam.apdu("00A4000000")), "6E00");
+  EXPECT_EQ(hexOf(sam.apdu("80D5000000")), "6985");  // no session yet
+
+  // Host authentication with entry 5, version 0Bh (key B = 2222...).
+  const HostCrypto k{hexBytes(std::string(32, '2'))};
+  const Bytes step1 = sam.apdu("80A4000002050B00");
+  ASSERT_EQ(step1.size(), 10u);
+  EXPECT_EQ(hexOf(Bytes(step1.end() - 2, step1.end())), "90AF");
+  const Bytes rndB = k.cbcDecrypt(Bytes(step1.begin(), step1.begin() + 8));
+  const Bytes rndA = hexBytes("0102030405060708");
+  Bytes rotatedB(rndB.begin() + 1, rndB.end());
+  rotatedB.push_back(rndB[0]);
+  const Bytes step2 = sam.apdu(cat(hexBytes("80A4000010"), k.send(cat(rndA, rotatedB))));
+  ASSERT_EQ(step2.size(), 10u);
+  EXPECT_EQ(hexOf(k.cbcDecrypt(Bytes(step2.begin(), step2.begin() + 8))), "0203040506070801");
+  EXPECT_EQ(hexOf(Bytes(step2.end() - 2, step2.end())), "9000");
+  // A wrong answer fails.
+  sam.apdu("80A4000002050B00");
+  EXPECT_EQ(hexOf(sam.apdu(cat(hexBytes("80A4000010"), Bytes(16, 0x00)))), "6982");
+}
+
+// The host authenticates to the card through the SAM (parts 1 and 2 from the SAM's key entry),
+// with DES and 2-key 3DES, and lets the SAM encipher, decipher and MAC the data.
+TEST(DesfireSam, AuthenticateToTheCardThroughTheSam) {
+  DesfireReader r;
+  SamLink sam{r.model()};
+  sam.raw(0, 0x01, {});
+  const auto throughSam = [&](std::uint8_t cardKey, std::uint8_t entry, std::uint8_t version) {
+    const Bytes challenge = r.run({0x0A, cardKey});
+    if (challenge.size() != 9) return false;
+    Bytes part1{0x80, 0x0A, 0x00, 0x00, 0x0A, entry, version};
+    part1.insert(part1.end(), challenge.begin() + 1, challenge.end());
+    part1.push_back(0x00);
+    const Bytes answer1 = sam.apdu(part1);
+    EXPECT_EQ(answer1.size(), 18u);
+    if (answer1.size() != 18) return false;
+    const Bytes card = r.run(cat({0xAF}, Bytes(answer1.begin(), answer1.begin() + 16)));
+    if (card.size() != 9 || card[0] != 0x00) return false;
+    return hexOf(sam.apdu(cat(hexBytes("800A000008"), Bytes(card.begin() + 1, card.end())))) == "9000";
+  };
+  // DES: the card's master key and the SAM's factory entry 0 are both all zero.
+  ASSERT_TRUE(throughSam(0, 0, 0));
+  const Bytes session = sam.apdu("80D5000000");
+  ASSERT_EQ(session.size(), 18u);
+  EXPECT_EQ(hexOf(std::span(session).first(4)), hexOf(std::span(session).subspan(8, 4)));  // single DES
+  EXPECT_EQ(hexOf(r.run("45")), "000F01");
+
+  // 2K3DES: application key 0 becomes the key of SAM entry 1 (version 0).
+  const Bytes tdes = hexBytes("00112233445566778899AABBCCDDEEFF");
+  ASSERT_EQ(hexOf(sam.apdu("80C101003C" + hexOf(tdes) + std::string(64, '0') + "00000000000000" "0000" "000102")), "9000");
+  ASSERT_EQ(hexOf(r.run("CA0300000F01")), "00");
+  ASSERT_EQ(hexOf(r.run("5A030000")), "00");
+  auto host = r.authenticate(0, Bytes(8, 0x00));
+  ASSERT_TRUE(host);
+  EXPECT_EQ(hexOf(r.run(cat({0xC4, 0x00}, host->send(HostCrypto::withCrcPadded(tdes, tdes))))), "00");
+  EXPECT_FALSE(throughSam(0, 0, 0));          // the SAM's zero key no longer fits
+  ASSERT_TRUE(throughSam(0, 1, 0));
+  EXPECT_EQ(sam.apdu("80D5000000").size(), 18u);
+
+  // Enciphered file, key 0 for everything: the SAM enciphers the write and deciphers the read.
+  ASSERT_EQ(hexOf(r.run(cat({0xCD, 0x01, 0x03, 0x00, 0x00}, le24(10)))), "00");
+  const Bytes data = hexBytes("0102030405060708090A");
+  const Bytes enciphered = sam.apdu(cat(hexBytes("80ED00000A"), data));
+  ASSERT_EQ(enciphered.size(), 16u + 2u);
+  EXPECT_EQ(hexOf(r.run(cat(cat(cat({0x3D, 0x01}, le24(0)), le24(10)), Bytes(enciphered.begin(), enciphered.end() - 2)))), "00");
+  const Bytes read = r.run(cat(cat({0xBD, 0x01}, le24(0)), le24(10)));
+  ASSERT_EQ(read.size(), 17u);
+  const Bytes plain = sam.apdu(cat(cat(hexBytes("80DD000013"), le24(10)), Bytes(read.begin() + 1, read.end())));
+  EXPECT_EQ(hexOf(plain), hexOf(data) + "9000");
+  Bytes tampered = cat(le24(10), Bytes(read.begin() + 1, read.end()));
+  tampered.back() ^= 0x01;
+  EXPECT_EQ(hexOf(sam.apdu(cat(hexBytes("80DD000013"), tampered))), "901E");
+  // MAC: generated by the SAM, accepted by the card; verified by the SAM.
+  ASSERT_EQ(hexOf(r.run(cat(cat(cat(cat({0xCC, 0x02, 0x01, 0x00, 0x00}, le32(0)), le32(100)), le32(5)), {0x00}))), "00");
+  const Bytes mac = sam.apdu(cat(hexBytes("807C000004"), le32(7)));
+  ASSERT_EQ(mac.size(), 6u);
+  EXPECT_EQ(hexOf(r.run(cat(cat({0x0C, 0x02}, le32(7)), Bytes(mac.begin(), mac.begin() + 4)))), "00");
+  const Bytes value = r.run("6C02");
+  ASSERT_EQ(value.size(), 9u);
+  EXPECT_EQ(hexOf(sam.apdu(cat(hexBytes("805C000008"), Bytes(value.begin() + 1, value.end())))), "9000");
+  Bytes badMac(value.begin() + 1, value.end());
+  badMac.back() ^= 0x01;
+  EXPECT_EQ(hexOf(sam.apdu(cat(hexBytes("805C000008"), badMac))), "901E");
+  // Part 2 without part 1.
+  EXPECT_EQ(hexOf(sam.apdu("800A0000080000000000000000")), "6985");
 }
 
 }  // namespace

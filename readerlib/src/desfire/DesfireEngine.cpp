@@ -295,8 +295,11 @@ Reply Engine::samOperation(const OperationSpec& spec, std::span<const std::uint8
       command.insert(command.end(), {0x00, 0x00, 0x00});
       break;
     case 49:
-    case 51:
       command.insert(command.end(), {p[1], p[2], static_cast<std::uint8_t>(n - 2), p[0]});
+      Append(command, p.subspan(3));
+      break;
+    case 51:
+      command.insert(command.end(), {p[1], p[2], static_cast<std::uint8_t>(n - 3)});
       Append(command, p.subspan(3));
       break;
     case 53:
@@ -353,7 +356,7 @@ Reply Engine::authenticateHost(std::span<const std::uint8_t> p) {
 Reply Engine::authenticate(std::span<const std::uint8_t> p) {
   SlotState& s = slot();
   if (p.size() == 17) return authenticateWithKey(p[0], p.subspan(1));
-  if (!s.samActive || (s.samMode != 1 && s.samMode != 2)) return Refused();
+  if (p.size() > 12 || !s.samActive || (s.samMode != 1 && s.samMode != 2)) return Refused();
   return authenticateThroughSam(p);
 }
 
@@ -446,19 +449,29 @@ Engine::Protection Engine::protection() {
   return Protection::Plain;
 }
 
-std::optional<Reply> Engine::encipher(Bytes& blocks) {
+std::optional<Reply> Engine::encipher(std::span<const std::uint8_t> plain, Bytes& out) {
   SlotState& s = slot();
   if (s.samSession) {
-    Bytes command{kSamClass, 0xED, 0x00, 0x00, static_cast<std::uint8_t>(blocks.size())};
-    Append(command, blocks);
+    // The SAM appends the CRC and the padding itself.
+    Bytes command{kSamClass, 0xED, 0x00, 0x00, static_cast<std::uint8_t>(plain.size())};
+    Append(command, plain);
     SamAnswer sam = apdu(command);
+    Wiped wipeCommand(command);
     if (sam.failure) return std::move(*sam.failure);
     if (!sam.succeeded()) return SamStatus(sam.response);
-    Bytes out = sam.payload();
-    if (out.size() != blocks.size()) return Failed();
-    blocks = std::move(out);
+    out = sam.payload();
+    if (out.size() % kCipherBlockSize != 0 || out.size() < plain.size() + 2) return Failed();
     return std::nullopt;
   }
+  out.assign(plain.begin(), plain.end());
+  AppendCrc(out, plain);
+  PadToBlocks(out);
+  return encipherBlocks(out);
+}
+
+std::optional<Reply> Engine::encipherBlocks(Bytes& blocks) {
+  SlotState& s = slot();
+  if (s.samSession) return Refused();  // the SAM only enciphers data it adds the CRC to
   const int flags = (s.tripleDes ? kCipherTripleDes : 0) | kCipherDecryptDirection;
   if (!CipherForward(flags, s.sessionKey, blocks.data(), static_cast<int>(blocks.size()), blocks.data())) {
     return Failed();
@@ -499,9 +512,7 @@ std::optional<Reply> Engine::protect(Protection how, std::span<const std::uint8_
     Append(out, code);
     return std::nullopt;
   }
-  AppendCrc(out, data);
-  PadToBlocks(out);
-  return encipher(out);
+  return encipher(data, out);
 }
 
 std::optional<Reply> Engine::unprotect(Protection how, const Bytes& in,
@@ -533,23 +544,26 @@ std::optional<Reply> Engine::unprotect(Protection how, const Bytes& in,
   Bytes plain(in.size());
   Wiped wipePlain(plain);
   if (s.samSession) {
-    const std::size_t expected = length.value_or(0);
-    Bytes command{kSamClass, 0xDD, 0x00, 0x00, static_cast<std::uint8_t>(in.size() + 3),
-                  static_cast<std::uint8_t>(expected & 0xFF), static_cast<std::uint8_t>(expected >> 8 & 0xFF),
-                  static_cast<std::uint8_t>(expected >> 16 & 0xFF)};
-    Append(command, in);
-    SamAnswer sam = apdu(command);
-    if (sam.failure) return std::move(*sam.failure);
-    if (!sam.succeeded()) return Status(kIntegrityError);
-    Bytes result = sam.payload();
-    // A SAM that checked and removed CRC and padding itself gives the data alone.
-    if (length && result.size() == *length) {
-      out = std::move(result);
-      return std::nullopt;
+    // The SAM checks the CRC and the padding of the length it is told; without a length
+    // each one the padding allows is tried, the longest first.
+    const std::size_t longest = in.size() - 2;
+    const std::size_t shortest = in.size() > kCipherBlockSize + 1 ? in.size() - kCipherBlockSize - 1 : 0;
+    for (std::size_t n = length.value_or(longest);; --n) {
+      Bytes command{kSamClass, 0xDD, 0x00, 0x00, static_cast<std::uint8_t>(in.size() + 3),
+                    static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8 & 0xFF),
+                    static_cast<std::uint8_t>(n >> 16 & 0xFF)};
+      Append(command, in);
+      SamAnswer sam = apdu(command);
+      if (sam.failure) return std::move(*sam.failure);
+      if (sam.succeeded()) {
+        out = sam.payload();
+        if (out.size() != n) return Status(kIntegrityError);
+        return std::nullopt;
+      }
+      if (length || n == shortest) return Status(kIntegrityError);
     }
-    if (result.size() != in.size()) return Status(kIntegrityError);
-    plain = std::move(result);
-  } else if (!CipherBackward(s.tripleDes ? kCipherTripleDes : 0, s.sessionKey, in.data(),
+  }
+  if (!CipherBackward(s.tripleDes ? kCipherTripleDes : 0, s.sessionKey, in.data(),
                              static_cast<int>(in.size()), plain.data())) {
     return Failed();
   }
@@ -590,15 +604,14 @@ Reply Engine::changeKey(std::span<const std::uint8_t> p) {
     const auto newKey = p.subspan(2, 16);
     const auto oldKey = p.subspan(18, 16);
     if (p[0] == s.keyNo) {
-      cryptogram.assign(newKey.begin(), newKey.end());
-      AppendCrc(cryptogram, newKey);
+      if (auto failure = encipher(newKey, cryptogram)) return std::move(*failure);
     } else {
       for (std::size_t i = 0; i < 16; ++i) cryptogram.push_back(newKey[i] ^ oldKey[i]);
       AppendCrc(cryptogram, std::span(cryptogram).first(16));
       AppendCrc(cryptogram, newKey);
+      PadToBlocks(cryptogram);
+      if (auto failure = encipherBlocks(cryptogram)) return std::move(*failure);
     }
-    PadToBlocks(cryptogram);
-    if (auto failure = encipher(cryptogram)) return std::move(*failure);
   } else {
     if (!s.samActive || (s.samMode != 1 && s.samMode != 2)) return Refused();
     Bytes command{kSamClass, 0xC4, p[1], 0x00, static_cast<std::uint8_t>(p.size() - 2)};
@@ -622,10 +635,8 @@ Reply Engine::changeKey(std::span<const std::uint8_t> p) {
 
 Reply Engine::changeKeySettings(std::span<const std::uint8_t> p) {
   if (!slot().authenticated) return NotAuthenticated();
-  Bytes block{p[0]};
-  AppendCrc(block, p.first(1));
-  PadToBlocks(block);
-  if (auto failure = encipher(block)) return std::move(*failure);
+  Bytes block;
+  if (auto failure = encipher(p.first(1), block)) return std::move(*failure);
   Bytes frame{0x54};
   Append(frame, block);
   return simple(frame);

@@ -62,7 +62,10 @@ class Engine {
   std::optional<Reply> protect(Protection how, std::span<const std::uint8_t> data, Bytes& out);
   std::optional<Reply> unprotect(Protection how, const Bytes& in, std::optional<std::size_t> length,
                                  Bytes& out);
-  std::optional<Reply> encipher(Bytes& blocks);
+  // `plain` with its CRC and padding, enciphered for sending.
+  std::optional<Reply> encipher(std::span<const std::uint8_t> plain, Bytes& out);
+  // Whole blocks enciphered for sending, on the host only.
+  std::optional<Reply> encipherBlocks(Bytes& blocks);
   std::optional<Reply> mac(std::span<const std::uint8_t> data, Bytes& out);
 
   Link& link_;

@@ -11,7 +11,7 @@ constexpr std::uint8_t kEnd = 0xFF;
 
 constexpr std::array kOperations = {
     OperationSpec{0, Target::Sam, 0x00, {0, 1, kEnd}},
-    OperationSpec{1, Target::Card, 0x0A, {17, 4, 11, kEnd}},
+    OperationSpec{1, Target::Card, 0x0A, {4, kEnd}, true},  // 17 with a key, 4..12 through the SAM
     OperationSpec{2, Target::Card, 0x54, {1, kEnd}},
     OperationSpec{3, Target::Card, 0x45, {0, kEnd}},
     OperationSpec{4, Target::Card, 0xC4, {6, 13, 34, kEnd}},
@@ -54,8 +54,7 @@ constexpr std::array kOperations = {
     OperationSpec{56, Target::Sam, 0x5A, {3, kEnd}},
     OperationSpec{57, Target::Sam, 0xD5, {0, kEnd}},
     OperationSpec{58, Target::Sam, 0x71, {8, kEnd}},
-    // The UID of the diversified form is 7 bytes; 19 is taken as well for an 8-byte input.
-    OperationSpec{59, Target::Sam, 0x0A, {11, 18, 19, kEnd}},
+    OperationSpec{59, Target::Sam, 0x0A, {11, 19, kEnd}},
     OperationSpec{60, Target::Sam, 0x0A, {8, kEnd}},
     OperationSpec{61, Target::Sam, 0x5C, {5, kEnd}, true},
     OperationSpec{62, Target::Sam, 0x7C, {1, kEnd}, true},

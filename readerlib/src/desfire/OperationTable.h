@@ -19,14 +19,14 @@
 // | 24 | Offset(3), Length(3), Data(1..230)                     | 3B FileNo Offset Length + protected data   |
 // |    |                                                        | (Offset and Length sent as given)          |
 // | 49 | OldKeyCEK, KeyNo, ProMas, Entry [, SamUID(7)] (62, 69) | 80 C1 KeyNo ProMas Lc OldKeyCEK Entry [UID]|
-// | 51 | OldKeyNoCLim, RefNoKUC, ProMas, Entry(6) [, UID] (9,16)| 80 CC RefNoKUC ProMas Lc OldKeyNoCLim      |
-// |    |                                                        | Entry [UID]                                |
+// | 51 | OldKeyNoCLim, RefNoKUC, ProMas, Entry(6) [, UID] (9,16)| 80 CC RefNoKUC ProMas Lc Entry [UID]       |
+// |    |                                                        | (the entry goes plain: OldKeyNoCLim unused)|
 // | 53 | KeyCompMeth, OldKeyNo, OldKeyV, NewKeyNo, NewKeyV      | 80 C4 KeyCompMeth 00 Lc OldKeyNo OldKeyV   |
 // |    | [, SamUID(7)]  (5, 12)                                 | NewKeyNo NewKeyV [UID]                     |
 // | 55 | AuthMode, KeyNo, KeyV, Key(16) [, SamUID(7)] (19, 26)  | 80 A4 AuthMode 00 Lc KeyNo KeyV [UID] 00,  |
 // |    |                                                        | then 80 A4 00 00 10 + 16 bytes             |
-// | 59 | AuthMode, KeyNo, KeyV, EncRndB(8) [, TagUID] (11,18,19)| 80 0A AuthMode 00 Lc KeyNo KeyV EncRndB    |
-// |    |                                                        | [UID]                                      |
+// | 59 | AuthMode, KeyNo, KeyV, EncRndB(8) [, DivInput(8)]      | 80 0A AuthMode 00 Lc KeyNo KeyV EncRndB    |
+// |    | (11, 19; AuthMode bit 0: diversified)                  | [DivInput]                                 |
 // | 60 | EncRndA'(8)                                            | 80 0A 00 00 08 + 8 bytes                   |
 // | 61 | Data(1..230), MAC(4)                                   | 80 5C 00 00 Lc Data MAC                    |
 // | 62 | Data(1..230)                                           | 80 7C 00 00 Lc Data                        |
@@ -41,7 +41,12 @@
 //    send mode (decryption direction) of CBC and received as CBC ciphertext, IV zero for each
 //    message; each answer is checked and deciphered in reverse.
 // With a session held by the SAM (mode 1) the SAM's generate MAC, verify MAC, encipher and
-// decipher commands (62, 61, 64, 63) do the cryptography on the same blocks.
+// decipher commands (62, 61, 64, 63) do the cryptography: encipher takes the plain data and
+// appends CRC and padding itself; decipher is told the plain length (when a whole-file read
+// leaves it open, each length the padding allows is tried) and answers the checked data.
+// Operation 1 through the SAM (4..12 bytes: KeyNo, AuthMode, SAM key number, SAM key version,
+// diversification input) runs 59 and 60 between the card's frames; in mode 2 it then takes
+// the session key with 57 and the host does the data cryptography.
 #pragma once
 
 #include <cstddef>

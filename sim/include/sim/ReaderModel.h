@@ -97,6 +97,8 @@ class ReaderModel {
   bool antennaOn() const;
   char led() const;                 // 'g' green, 'r' red, 'n' off
   std::uint8_t userPort() const;    // last value written to the user port
+  // Test hook: the PPS1 speeds the SAM in contact slot 0 accepts (84h, 85h, 86h by default).
+  void limitSamSpeeds(std::vector<std::uint8_t> accepted);
 
   // ---- key store (Plenivox firmware) -----------------------------------------------------
   // Sets the login key (8 or 16 bytes) of a key type (1..3) and index; the factory key sits at

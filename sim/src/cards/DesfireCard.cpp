@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "sim/src/cards/Crc16.h"
+#include "sim/src/cards/DesfireCrypto.h"
 #include "sim/src/cards/SimDes.h"
 
 namespace tw::sim {
@@ -77,77 +77,19 @@ void put32(Bytes& out, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-void putCrc(Bytes& out, std::span<const std::uint8_t> over) {
-  const std::uint16_t crc = crcA(over);
-  out.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(crc >> 8));
-}
-bool crcMatches(std::span<const std::uint8_t> over, const std::uint8_t* crc) {
-  const std::uint16_t value = crcA(over);
-  return crc[0] == (value & 0xFF) && crc[1] == (value >> 8);
-}
-bool allZero(std::span<const std::uint8_t> bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
+std::size_t padded8(std::size_t n) { return (n + 7) / 8 * 8; }
+
+using desfire::allZero;
+using desfire::cbcEncrypt;
+using desfire::crcMatches;
+using desfire::fromHost;
+using desfire::rotatedLeft;
 
 Block blockAt(std::span<const std::uint8_t> data, std::size_t i) {
   Block b{};
   std::copy_n(data.begin() + static_cast<long>(8 * i), 8, b.begin());
   return b;
 }
-Block exclusiveOr(Block a, const Block& b) {
-  for (std::size_t i = 0; i < 8; ++i) a[i] ^= b[i];
-  return a;
-}
-
-// Card to host: CBC encryption with a zero initial vector (whole blocks).
-Bytes cbcEncrypt(const DesfireKey& key, std::span<const std::uint8_t> data) {
-  Bytes out;
-  Block previous{};
-  for (std::size_t i = 0; i < data.size() / 8; ++i) {
-    previous = ::sim::desEncryptBlock(key, exclusiveOr(blockAt(data, i), previous));
-    out.insert(out.end(), previous.begin(), previous.end());
-  }
-  return out;
-}
-
-// Host to card: the two ways a host may have chained its blocks. EV0 hosts send in "send mode"
-// (each block XORed with the previous result, then deciphered), which the card undoes by
-// enciphering; a host that enciphered in plain CBC is undone by CBC decryption. The first form
-// is tried first; the caller's check (challenge, CRC) tells which one the host used.
-std::array<Bytes, 2> fromHost(const DesfireKey& key, std::span<const std::uint8_t> data) {
-  std::array<Bytes, 2> plain;
-  Block previous{};
-  for (std::size_t i = 0; i < data.size() / 8; ++i) {
-    const Block x = blockAt(data, i);
-    const Block sendMode = exclusiveOr(::sim::desEncryptBlock(key, x), previous);
-    const Block cbc = exclusiveOr(::sim::desDecryptBlock(key, x), previous);
-    plain[0].insert(plain[0].end(), sendMode.begin(), sendMode.end());
-    plain[1].insert(plain[1].end(), cbc.begin(), cbc.end());
-    previous = x;
-  }
-  return plain;
-}
-
-// The 4-byte MAC: CBC encryption over the data padded with zeros, the first four bytes of
-// the last block.
-Bytes macOf(const DesfireKey& key, std::span<const std::uint8_t> data) {
-  Bytes padded(data.begin(), data.end());
-  padded.resize((padded.size() + 7) / 8 * 8, 0x00);
-  if (padded.empty()) padded.resize(8, 0x00);
-  const Bytes chained = cbcEncrypt(key, padded);
-  return Bytes(chained.end() - 8, chained.end() - 4);
-}
-
-std::size_t padded8(std::size_t n) { return (n + 7) / 8 * 8; }
-
-Block rotatedLeft(const Block& b) {
-  Block r{};
-  for (std::size_t i = 0; i < 8; ++i) r[i] = b[(i + 1) % 8];
-  return r;
-}
-
-bool isSingleDes(const DesfireKey& key) { return std::equal(key.begin(), key.begin() + 8, key.begin() + 8); }
 
 bool validComm(std::uint8_t comm) { return comm == 0 || comm == 1 || comm == 3; }
 
@@ -344,17 +286,7 @@ DesfireCard::Bytes DesfireCard::authenticateStep2(const Pending& started, Params
   for (const Bytes& plain : fromHost(started.key, p)) {
     const Block hostChallenge = blockAt(plain, 0);
     if (blockAt(plain, 1) != expected) continue;
-    const Block& a = hostChallenge;
-    const Block& b = started.challenge;
-    DesfireKey key{};
-    std::copy_n(a.begin(), 4, key.begin());
-    std::copy_n(b.begin(), 4, key.begin() + 4);
-    if (isSingleDes(started.key)) {
-      std::copy_n(key.begin(), 8, key.begin() + 8);
-    } else {
-      std::copy_n(a.begin() + 4, 4, key.begin() + 8);
-      std::copy_n(b.begin() + 4, 4, key.begin() + 12);
-    }
+    const DesfireKey key = desfire::sessionKey(hostChallenge, started.challenge, started.key);
     session_ = Session{started.keyNo, key};
     const Block proof = ::sim::desEncryptBlock(started.key, rotatedLeft(hostChallenge));
     Bytes reply{kOk};
@@ -612,7 +544,6 @@ DesfireCard::Bytes DesfireCard::createFile(std::uint8_t type, Params p) {
     f.size = le24(&p[4]);
     if (f.size == 0) return status(kParameterError);
     memory = f.size;
-    f.data.assign(f.size, 0x00);
   } else if (type == DesfireFile::Value) {
     f.lower = le32(&p[4]);
     f.upper = le32(&p[8]);
@@ -628,6 +559,7 @@ DesfireCard::Bytes DesfireCard::createFile(std::uint8_t type, Params p) {
     memory = static_cast<std::size_t>(f.size) * f.maxRecords;
   }
   if (image().memoryUsed() + memory > DesfireImage::kMemory) return status(kOutOfEeprom);
+  if (data) f.data.assign(f.size, 0x00);
   app->files.push_back(std::move(f));
   markChanged();
   return status(kOk);
@@ -680,13 +612,10 @@ std::size_t DesfireCard::protectedLength(std::uint8_t comm, std::size_t plainLen
 DesfireCard::Bytes DesfireCard::protect(const DesfireFile& f, Bytes data) const {
   const std::uint8_t comm = protection(f);
   if (comm == 1) {
-    const Bytes mac = macOf(session_->key, data);
+    const Bytes mac = desfire::mac4(session_->key, data);
     data.insert(data.end(), mac.begin(), mac.end());
   } else if (comm == 3) {
-    Bytes plain = data;
-    putCrc(plain, data);
-    plain.resize(padded8(plain.size()), 0x00);
-    data = cbcEncrypt(session_->key, plain);
+    data = cbcEncrypt(session_->key, desfire::withCrcPadded(data, data));
   }
   return data;
 }
@@ -699,7 +628,7 @@ std::optional<DesfireCard::Bytes> DesfireCard::unprotect(const DesfireFile& f, c
   if (comm == 0) return data;
   if (comm == 1) {
     const Bytes plain = head(data);
-    if (macOf(session_->key, plain) != Bytes(data.end() - 4, data.end())) return std::nullopt;
+    if (desfire::mac4(session_->key, plain) != Bytes(data.end() - 4, data.end())) return std::nullopt;
     return plain;
   }
   for (const Bytes& candidate : fromHost(session_->key, data)) {
