@@ -17,6 +17,7 @@
 #include "cli/commands/TerminalCommands.h"
 #include "pages/common/CardPageLogics.h"
 #include "readerlib/AsciiCase.h"
+#include "session/AtomicFileWriter.h"
 #include "session/SettingsDocument.h"
 #include "session/SettingsSections.h"
 #include "terminal/engine/TerminalLogic.h"
@@ -29,6 +30,7 @@ struct PageRequest {
   std::string section;
   std::vector<std::string> items;
   bool yes = false;
+  std::optional<std::string> csv;  // where the values read go as CSV
 };
 
 // The page's view of a CLI run: the session's connection, and a log that also prints what the
@@ -168,9 +170,13 @@ std::string SectionList() {
 
 std::string ParsePage(const std::vector<std::string>& arguments, std::any& parsed) {
   PageRequest request;
-  for (const std::string& word : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
     if (word == "--yes") {
       request.yes = true;
+    } else if (word == "--csv") {
+      if (i + 1 == arguments.size() || arguments[i + 1].empty()) return "--csv needs a FILE";
+      request.csv = arguments[++i];
     } else if (word.starts_with("--")) {
       return "unknown page option " + word;
     } else if (request.section.empty()) {
@@ -299,6 +305,19 @@ int RunPage(const std::any& parsed, CommandContext& context) {
       break;
     }
   }
+  if (request.csv) {
+    // Values read by the run (KSW get-temp), written as the diagram's Save Values writes them.
+    const auto csv = page->ValuesCsv();
+    if (!csv) {
+      context.err << "tagwright-cli: --csv: no values were read (the KSW page's get-temp reads them)\n";
+      return kExitPageError;
+    }
+    const AtomicFileWriter::Result written = AtomicFileWriter::Replace(*request.csv, *csv);
+    if (!written.ok) {
+      context.err << "tagwright-cli: --csv " << *request.csv << ": " << written.message << '\n';
+      return kExitPageError;
+    }
+  }
   return pageContext.ErrorLogged() ? kExitPageError : kExitOk;
 }
 
@@ -324,7 +343,7 @@ std::string WrappedList(std::string_view label, const std::vector<std::string>& 
 
 // The help text's lines for each card page: its section, keys and actions.
 std::string PageUsage() {
-  std::string usage = R"usage(  page [--yes] SECTION ITEM...
+  std::string usage = R"usage(  page [--yes] [--csv FILE] SECTION ITEM...
                          drive a card page as its window does. SECTION (any case):
                          a page's settings section. Each ITEM, left to right, is
                          KEY=VALUE (set as a settings file sets it, then padded as
@@ -336,8 +355,9 @@ std::string PageUsage() {
                          section from a settings file. An action that reads a card into
                          the page (Wiegand read) then prints the page's KEY=VALUE items.
                          A question (block-lock) is asked on the terminal; --yes
-                         answers Yes; with neither nothing is sent. Exit 6 when the
-                         page logged an error line.
+                         answers Yes; with neither nothing is sent. KSW get-temp prints
+                         the value lines; --csv FILE also writes them as CSV with a
+                         header. Exit 6 when the page logged an error line.
 )usage";
   // The pages only describe themselves here: nothing is opened and nothing is logged.
   ConnectionManager closed;
