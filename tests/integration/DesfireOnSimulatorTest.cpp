@@ -168,6 +168,21 @@ TEST_P(DesfireOnSimulator, EdgeCases) {
   EXPECT_EQ(op(11), "N");
 }
 
+TEST_P(DesfireOnSimulator, ImpatientCallerAndVanishedReader) {
+  // An answer that comes after a 1 ms timeout is not taken for the next operation's.
+  SetTimeout(port_, 1);
+  const std::string hurried = op(3);
+  EXPECT_TRUE(hurried.empty() || hurried == "000F01") << hurried;
+  SetTimeout(port_, 1000);
+  EXPECT_EQ(op(3), "000F01");
+  EXPECT_EQ(op(5, "00"), "0000");
+  // The reader goes away: empty answers, no hang.
+  simulator_->stop();
+  EXPECT_EQ(op(3), "");
+  EXPECT_EQ(op(0, "01"), "F");
+  EXPECT_EQ(op(54), "");
+}
+
 // The same card through the simulated SAM in slot 0: its key entry 0 holds the card's
 // all-zero DES key. Mode 1 leaves the data cryptography to the SAM, mode 2 to the host.
 TEST_P(DesfireOnSimulator, AuthenticationThroughTheSam) {
