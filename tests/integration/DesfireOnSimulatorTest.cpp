@@ -168,6 +168,73 @@ TEST_P(DesfireOnSimulator, EdgeCases) {
   EXPECT_EQ(op(11), "N");
 }
 
+TEST_P(DesfireOnSimulator, ImpatientCallerAndVanishedReader) {
+  // An answer that comes after a 1 ms timeout is not taken for the next operation's.
+  SetTimeout(port_, 1);
+  const std::string hurried = op(3);
+  EXPECT_TRUE(hurried.empty() || hurried == "000F01") << hurried;
+  SetTimeout(port_, 1000);
+  EXPECT_EQ(op(3), "000F01");
+  EXPECT_EQ(op(5, "00"), "0000");
+  // The reader goes away: empty answers, no hang.
+  simulator_->stop();
+  EXPECT_EQ(op(3), "");
+  EXPECT_EQ(op(0, "01"), "F");
+  EXPECT_EQ(op(54), "");
+}
+
+// The same card through the simulated SAM in slot 0: its key entry 0 holds the card's
+// all-zero DES key. Mode 1 leaves the data cryptography to the SAM, mode 2 to the host.
+TEST_P(DesfireOnSimulator, AuthenticationThroughTheSam) {
+  const std::string data = Pattern(120, 5);
+  for (const char* mode : {"01", "02"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(op(0, mode), mode);
+    EXPECT_EQ(op(54).substr(op(54).size() - 4), "9000");
+    ASSERT_EQ(op(9, "000000"), "00");
+    // Card key 0, AuthMode 0, SAM key entry 0 version 0.
+    ASSERT_EQ(op(1, "00000000"), "00");
+    ASSERT_EQ(op(10), "00");
+    ASSERT_EQ(op(6, "332211" "0F" "01"), "00");
+    ASSERT_EQ(op(9, "332211"), "00");
+    EXPECT_EQ(op(56, "332211"), "9000");
+    ASSERT_EQ(op(1, "00000000"), "00");
+    for (const char* comm : {"01", "03"}) {
+      SCOPED_TRACE(comm);
+      const std::string file = std::string(comm) == "01" ? "01" : "03";
+      EXPECT_EQ(op(32, file + comm + "0000"), "00");
+      EXPECT_EQ(op(15, "800000"), "00");
+      EXPECT_EQ(op(23, "000000" + data), "00");
+      EXPECT_EQ(op(21, "000000780000"), "00" + data);
+      EXPECT_EQ(op(32, "0" + std::to_string(std::string(comm) == "01" ? 5 : 7) + comm + "0000"), "00");
+      EXPECT_EQ(op(17, "00000000" "E8030000" "0A000000" "00"), "00");
+      EXPECT_EQ(op(26, "05000000"), "00");
+      EXPECT_EQ(op(30), "00");
+      EXPECT_EQ(op(25), "000F000000");
+    }
+    // A key version the SAM does not hold: its status word, and no session.
+    EXPECT_EQ(op(1, "00000009"), "S6A82");
+    EXPECT_EQ(op(25), "A");
+    // The card still waits for the second frame of that authentication: the next command
+    // ends it, reported as aborted.
+    EXPECT_EQ(op(12), "S91CA");
+    ASSERT_EQ(op(0, "00"), "00");
+  }
+  // The host authenticates to the SAM with its key entry 0.
+  ASSERT_EQ(op(0, "03"), "03");
+  EXPECT_EQ(op(55, "000000" + kZeroKey), "9000");
+  EXPECT_NE(op(55, "000000" + k3DesKey), "9000");
+  EXPECT_EQ(op(0, "00"), "00");
+}
+
+TEST_P(DesfireOnSimulator, SamSpeedFallsBackTo84h) {
+  simulator_->reader(0).limitSamSpeeds({0x84});
+  ASSERT_EQ(op(0, "01"), "01");
+  EXPECT_EQ(op(54).substr(58), "9000");
+  EXPECT_EQ(op(66, "01"), "01");
+  EXPECT_EQ(op(54), "F");  // no SAM in slot 1
+}
+
 INSTANTIATE_TEST_SUITE_P(Framings, DesfireOnSimulator, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 

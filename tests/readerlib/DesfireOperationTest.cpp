@@ -116,6 +116,10 @@ const std::vector<FrameCase>& FrameCases() {
       {"select slot 5 means 0", 66, "05", {}, {}, "00"},
       // SAM commands: "e" L slot function speed, then NAD PCB LEN APDU LRC.
       {"SAM disable crypto", 48, "0102", {"000002900092"}, {"e 0F00001100000780DC00000201025A"}, "9000"},
+      {"SAM change key entry", 49, "04" "05" "06" + Repeat("AB", 59), {"000002900092"},
+       {"e 4900001100004180C105063C04" + Repeat("AB", 59) + "90"}, "9000"},
+      {"SAM authenticate host, refused at its first step", 55, "000102" + Repeat("00", 16), {"0000026A82EA"},
+       {"e 1000001100000880A40000020102002D"}, "6A82"},
       {"SAM get key entry", 50, "05", {"000002900092"}, {"e 0D0000110000058064050000E4"}, "9000"},
       {"SAM change KUC entry", 51, "010203" "AABBCCDDEEFF", {"000002900092"},
        {"e 1300001100000B80CC020306AABBCCDDEEFF51"}, "9000"},
@@ -648,6 +652,21 @@ TEST(DesfireSam, RefusedSamStepEndsTheAuthentication) {
   EXPECT_EQ(EncodeAnswer(engine.run(1, Hex("03000501")), true), InFraming("S6A82", true));
   EXPECT_EQ(link.requests().size(), 2u);
   EXPECT_FALSE(store.slot().authenticated);
+}
+
+TEST(DesfireSam, ChangeKeyWithTheSamsCryptogram) {
+  SessionStore store;
+  store.slot().samActive = true;
+  store.slot().samMode = 1;
+  ScriptedLink link(false);
+  link.queue(TextData(ToHex(InformationBlock(0x00, Hex(Repeat("3C", 24) + "9000")))));
+  link.queue(TextData("0200"));
+  Engine engine(link, store);
+  // Tag key 2, KeyCompMeth 1, from SAM entry 2 version 3 to entry 4 version 5.
+  EXPECT_EQ(EncodeAnswer(engine.run(4, Hex("020102030405")), false), TextData("00"));
+  ASSERT_EQ(link.requests().size(), 2u);
+  EXPECT_EQ(link.requests()[0], "e 1100001100000980C40100040203040548");
+  EXPECT_EQ(link.requests()[1], "t 1B0F02C402" + Repeat("3C", 24));
 }
 
 }  // namespace
