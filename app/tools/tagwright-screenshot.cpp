@@ -61,6 +61,10 @@ const PageScene kPageScenes[] = {
     {tw::PageId::kJewel, "jewel-page.png", {{"Add", "10"}, {"Data", "5A"}},
      {"get-uid", "write-e", "read-all"}, "jewel:0A1B2C3D"},
     {tw::PageId::kMyD, "myd-page.png", {}, {"authenticate", "send"}, "myd"},
+    // Logs in with the preset key and adds a my-d S key to the reader's key table.
+    {tw::PageId::kKeyManagement, "key-management-page.png",
+     {{"KeyData", "00112233445566778899AABBCCDDEEFF"}, {"UserData", "011234560203"}},
+     {"login", "add-key", "get-status"}},
 };
 
 void TypeInto(QWidget* field, const char* text) {

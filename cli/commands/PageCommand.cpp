@@ -4,6 +4,7 @@
 // Terminal's idle poll would log, until the line has been quiet for the answer timeout.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <iostream>
@@ -14,6 +15,7 @@
 
 #include "cli/StopSignal.h"
 #include "cli/commands/CliCommand.h"
+#include "cli/commands/SecretInput.h"
 #include "cli/commands/TerminalCommands.h"
 #include "pages/common/CardPageLogics.h"
 #include "readerlib/AsciiCase.h"
@@ -31,7 +33,13 @@ struct PageRequest {
   std::vector<std::string> items;
   bool yes = false;
   std::optional<std::string> csv;  // where the values read go as CSV
+  // A file holding the page's login key, so that the key need not appear in the process list.
+  std::optional<std::string> keyFile;
 };
+
+// The field --key-file fills: the Key management page's login key.
+constexpr std::string_view kKeyFileField = "LoginKey";
+constexpr std::size_t kMostKeyDigits = 32;
 
 // The page's view of a CLI run: the session's connection, and a log that also prints what the
 // page logs: a reader's answer as the Terminal prints answers, errors on stderr, other
@@ -177,6 +185,9 @@ std::string ParsePage(const std::vector<std::string>& arguments, std::any& parse
     } else if (word == "--csv") {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) return "--csv needs a FILE";
       request.csv = arguments[++i];
+    } else if (word == "--key-file") {
+      if (i + 1 >= arguments.size()) return "--key-file needs a FILE";
+      request.keyFile = arguments[++i];
     } else if (word.starts_with("--")) {
       return "unknown page option " + word;
     } else if (request.section.empty()) {
@@ -190,6 +201,10 @@ std::string ParsePage(const std::vector<std::string>& arguments, std::any& parse
     return "no page has the section " + request.section + "; sections: " + SectionList();
   }
   if (request.items.empty()) return "page needs at least one ITEM (KEY=VALUE or an action)";
+  if (request.keyFile) {
+    const CardPageLogicRow* row = FindCardPageLogic(request.section);
+    if (row->id != PageId::kKeyManagement) return "--key-file works with the KeyManagement page only";
+  }
   parsed = std::move(request);
   return {};
 }
@@ -238,6 +253,27 @@ bool LoadSettingsFile(const std::string& path, std::vector<std::unique_ptr<CardP
   return false;
 }
 
+// The login key from the first line of a regular file: 16 or 32 hex digits. The key is set
+// before any KEY=VALUE item and before the reader opens.
+bool SetKeyFromFile(CardPageLogic& page, const std::string& path, std::ostream& err) {
+  SecretText secret;
+  bool overlong = false;
+  const std::string problem = ReadSecretFile(path, "key file", kMostKeyDigits, secret, overlong, err);
+  if (!problem.empty()) {
+    err << "tagwright-cli: " << problem << '\n';
+    return false;
+  }
+  const std::string_view key = secret.View();
+  const bool hex = std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  if (overlong || !hex || (key.size() != 16 && key.size() != kMostKeyDigits)) {
+    err << "tagwright-cli: the key file \"" << path << "\" must hold one line of 16 or 32 hex digits\n";
+    return false;
+  }
+  page.SetField(kKeyFileField, key);
+  page.LeaveField(kKeyFileField);
+  return true;
+}
+
 int RunPage(const std::any& parsed, CommandContext& context) {
   const auto& request = std::any_cast<const PageRequest&>(parsed);
   ConnectionManager& connection = context.session.Connection();
@@ -258,6 +294,7 @@ int RunPage(const std::any& parsed, CommandContext& context) {
   if (context.options.settingsFile && !LoadSettingsFile(*context.options.settingsFile, pages, context.err)) {
     return kExitUsage;
   }
+  if (request.keyFile && !SetKeyFromFile(*page, *request.keyFile, context.err)) return kExitUsage;
 
   if (const int opened = context.OpenReader(); opened != kExitOk) return opened;
   page->UpdateForReader();
@@ -343,7 +380,7 @@ std::string WrappedList(std::string_view label, const std::vector<std::string>& 
 
 // The help text's lines for each card page: its section, keys and actions.
 std::string PageUsage() {
-  std::string usage = R"usage(  page [--yes] [--csv FILE] SECTION ITEM...
+  std::string usage = R"usage(  page [--yes] [--csv FILE] [--key-file FILE] SECTION ITEM...
                          drive a card page as its window does. SECTION (any case):
                          a page's settings section. Each ITEM, left to right, is
                          KEY=VALUE (set as a settings file sets it, then padded as
@@ -357,7 +394,9 @@ std::string PageUsage() {
                          A question (block-lock) is asked on the terminal; --yes
                          answers Yes; with neither nothing is sent. KSW get-temp prints
                          the value lines; --csv FILE also writes them as CSV with a
-                         header. Exit 6 when the page logged an error line.
+                         header. --key-file FILE (KeyManagement): the login key, 16 or
+                         32 hex digits on the first line of a regular file, kept out of
+                         the process list. Exit 6 when the page logged an error line.
 )usage";
   // The pages only describe themselves here: nothing is opened and nothing is logged.
   ConnectionManager closed;

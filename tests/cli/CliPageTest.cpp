@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/cli/CliProcess.h"
@@ -218,6 +220,65 @@ TEST(CliPageLogTest, LogRtfHoldsTheAnswersAndThePagesMessages) {
   const std::string rtf = ReadWholeFile(folder / "run.rtf");
   EXPECT_NE(rtf.find("01"), std::string::npos);
   EXPECT_NE(rtf.find("The data does not fit into one command."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// The key store of a simulated Plenivox reader through the Key management page, the login key
+// taken from a file.
+TEST(CliKeyManagementTest, ASessionWithTheLoginKeyFromAFile) {
+  ScratchFolder folder;
+  WriteWholeFile(folder / "login.key", "7B2E05C9A1D4386F0E5A92C7B13D684E\n");
+  std::filesystem::permissions(folder / "login.key", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  CliRun run = RunCli("--simulate 'Plenivox 1.1' page KeyManagement --key-file login.key get-status login "
+                      "KeyType=Mifare KeyData=A0A1A2A3A4A5 add-key get-status AccessRightsData=BEEF access-write "
+                      "access-read reset-table get-status logout",
+                      folder.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // "F" before the login, "L", the new key's index, the Mifare keys, the access rights.
+  EXPECT_EQ(run.out, "F\nL\n00\n0100\n00\nBEEF\n00\n00\n00\n");
+  EXPECT_EQ(run.err.find("7B2E05C9"), std::string::npos) << run.err;
+
+  // A wrong key: "X", and the trace shows the 8-byte key's two steps.
+  run = RunCli("--simulate 'Plenivox 1.1' --trace page KeyManagement LoginKey=0123456789ABCDEF login", folder.Path());
+  EXPECT_EQ(run.out, "X\n");
+  EXPECT_NE(run.err.find(">>ar010100"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(">>ar02"), std::string::npos) << run.err;
+}
+
+TEST(CliKeyManagementTest, KeyFilesThatCannotServeAreRefusedBeforeAnythingIsSent) {
+  ScratchFolder folder;
+  WriteWholeFile(folder / "short.key", "0123\n");
+  WriteWholeFile(folder / "long.key", std::string(40, 'A') + "\n");
+  WriteWholeFile(folder / "text.key", "not a key at all, really!!!!!!!\n");
+  ASSERT_EQ(mkfifo((folder / "fifo.key").c_str(), 0600), 0);
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"page KeyManagement --key-file short.key login", "16 or 32 hex digits"},
+      {"page KeyManagement --key-file long.key login", "16 or 32 hex digits"},
+      {"page KeyManagement --key-file text.key login", "16 or 32 hex digits"},
+      {"page KeyManagement --key-file fifo.key login", "not a regular file"},
+      {"page KeyManagement --key-file . login", "not a regular file"},
+      {"page KeyManagement --key-file missing.key login", "Unable to read the key file!"},
+      {"page KeyManagement login --key-file", "--key-file needs a FILE"},
+      {"page MyD-S --key-file short.key send", "KeyManagement page only"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunCli(std::string("--simulate 'Plenivox 1.1' --trace ") + c.arguments, folder.Path());
+    EXPECT_EQ(run.exitCode, 2) << c.arguments << '\n' << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << '\n' << run.err;
+    EXPECT_EQ(run.err.find(">>"), std::string::npos) << c.arguments << '\n' << run.err;
+  }
+  // Another family: every action disabled, naming the rule.
+  const CliRun run = RunCli("--simulate 'Zwyn 2.0' page KeyManagement login", folder.Path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("needs a reader with a Plenivox 1 firmware"), std::string::npos) << run.err;
 }
 
 }  // namespace
