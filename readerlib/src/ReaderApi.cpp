@@ -13,6 +13,7 @@
 #include "readerlib/src/ReaderImpl.h"
 #include "readerlib/src/ReaderPortImpl.h"
 #include "readerlib/src/SerialLine.h"
+#include "readerlib/src/desfire/DesfireSession.h"
 
 namespace tw {
 
@@ -181,6 +182,8 @@ void ClosePort(ReaderPort* port) {
   if (!port) return;
   port->closeLine();
   delete port;
+  // The DESFire sessions belonged to the reader behind this line.
+  desfire::ForgetAllSessions();
 }
 
 std::vector<std::uint8_t> ScanStationIds(ReaderPort* port) {

@@ -267,6 +267,31 @@ Outcome transferData(ReaderState& s, Data d) {
   return CommandOutcome::ofBytes(std::move(*answer));
 }
 
+// "e": length (the data's own size), contact slot, function, speed (the PPS1 byte in use,
+// kept, not checked), payload. Function 00h exchanges one T=1 block, 01h cold-resets the slot
+// (the answer is the ATR), 02h sends a PPS request. The SAM sits in slot 0; the other slots
+// are empty ("N").
+Outcome rawReaderCode(ReaderState& s, Data d) {
+  constexpr std::uint8_t kSlots = 4;
+  if (d.size() < 4 || d[0] != d.size() || d[1] >= kSlots) return bad();
+  if (d[1] != 0) return CommandOutcome::marker('N');
+  const Data payload = d.subspan(4);
+  switch (d[2]) {
+    case 0x00:
+      if (payload.empty()) return bad();
+      return CommandOutcome::ofBytes(s.sam.exchange(payload));
+    case 0x01:
+      if (!payload.empty()) return bad();
+      return CommandOutcome::ofBytes(s.sam.reset());
+    case 0x02: {
+      auto answer = s.sam.pps(payload);
+      if (answer.empty()) return CommandOutcome::marker('N');
+      return CommandOutcome::ofBytes(std::move(answer));
+    }
+    default: return bad();
+  }
+}
+
 // "%" FFh is the probe a host uses to learn that the firmware can start its bootloader;
 // 03h asks for the bootloader's version; 02h and the PIN jump into the bootloader.
 Outcome bootloaderControl(ReaderState& s, Data d) {
@@ -330,6 +355,7 @@ std::optional<CommandOutcome> CommandHandler::run(ReaderState& s, Action action,
     case Action::BootloaderControl: return bootloaderControl(s, d);
     case Action::MyDAuthenticate: return myDAuthenticate(s, d);
     case Action::MyDCommand: return myDCommand(s, d);
+    case Action::RawReaderCode: return rawReaderCode(s, d);
   }
   return bad();
 }

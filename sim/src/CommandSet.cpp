@@ -41,6 +41,7 @@ constexpr std::array kZwyn{
     CommandEntry{"dg", Action::LedGreen, 0},
     CommandEntry{"dr", Action::LedRed, 0},
     CommandEntry{"dn", Action::LedOff, 0},
+    CommandEntry{"e", Action::RawReaderCode, kVariableData},
 };
 
 // Zwyn's codes and the my-d secure memory codes.

@@ -38,6 +38,7 @@ enum class Action {
   BootloaderControl,  // "%": probe (FFh), bootloader version (03h), activation (02h + PIN)
   MyDAuthenticate,    // "as": flags, optional UID, 12 authentication bytes
   MyDCommand,         // "z": length, flags, optional UID, my-d command, page address, data
+  RawReaderCode,      // "e": length, contact slot, function, speed, payload (the SAM slot)
 };
 
 // Data that follows a code, counted in bytes (ASCII framing carries two hex digits per byte).

@@ -252,6 +252,11 @@ std::uint8_t ReaderModel::userPort() const {
   return state_->userPort;
 }
 
+void ReaderModel::limitSamSpeeds(std::vector<std::uint8_t> accepted) {
+  Lock lock(state_->mutex);
+  state_->sam.limitSpeeds(std::move(accepted));
+}
+
 }  // namespace tw::sim
 
 namespace tw::sim {

@@ -63,6 +63,7 @@ void ReaderState::restart() {
   continuousRead = false;
   bitFrame.clear();
   bitFrameStarted = false;
+  sam.reset();  // the contact slot loses its power too; the SAM keeps its key entries
 }
 
 CardTechnology* ReaderState::reachableCard() {

@@ -10,6 +10,7 @@
 #include "sim/ReaderSpec.h"
 #include "sim/src/BootloaderState.h"
 #include "sim/src/FirmwareProfile.h"
+#include "sim/src/SamSlot.h"
 #include "sim/src/cards/CardField.h"
 
 namespace tw::sim {
@@ -53,6 +54,8 @@ class ReaderState {
   // 7 bits; it goes to the card with the request that asks for the answer.
   std::vector<std::uint8_t> bitFrame;
   bool bitFrameStarted = false;
+
+  SamSlot sam;  // contact slot 0 ("e")
 
   BootloaderState bootloader;  // when active, it answers instead of the firmware
 

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/DesfireImage.h"
 
 namespace tw::sim {
 
@@ -14,6 +17,7 @@ namespace tw::sim {
 // MIFARE Classic: one row per block; the last block of every sector holds key A (bytes 0..5),
 // access bits (6..8), a user byte (9) and key B (10..15). Sectors 0..31 have 4 blocks, sectors
 // 32..39 of a 4K card 16. ISO 15693: 4-byte blocks, four to a row. ISO 14443-B: no memory.
+// DESFire: no rows; its applications and files are `desfire`.
 struct Card {
   static constexpr std::size_t kBlockSize = 16;
   using Block = std::array<std::uint8_t, kBlockSize>;
@@ -22,6 +26,7 @@ struct Card {
   std::string type = "classic1k";
   std::vector<std::uint8_t> uid;  // Classic 4, 7 or 10 bytes; 14443-B PUPI 4; 15693 8 (as printed, E0h first)
   std::vector<Block> blocks;
+  std::optional<DesfireImage> desfire;
 
   // A MIFARE Classic 1K (64 blocks) or 4K (256 blocks) in transport configuration: zeroed data
   // blocks, both keys of every sector set to `key`, the UID in the manufacturer block.

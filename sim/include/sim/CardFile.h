@@ -10,6 +10,17 @@
 //
 // One line per 16-byte memory row, numbered from 00 in hex, all rows of the type present and in
 // order. Empty lines and lines starting with "#" are ignored.
+//
+// A DESFire card has no rows; its structure follows the uid instead:
+//
+//   desfire 0F 00000000000000000000000000000000          card key settings, master key
+//   app 123456 0F 0000...0000 0000...0000                AID, key settings, its keys (1..14)
+//   file 1 0 3 1111 32 0 0 0 0 0 0 0102...               of the app above: number, type,
+//        communication settings, access rights (hex), size or record size, maximum records,
+//        lower limit, upper limit, value, limited credit, limited credit enabled (0/1), data
+//        in hex ("-" when there is none: value files, empty record files)
+//
+// Numbers are decimal except where hex is said; AIDs and access rights are written as values.
 #pragma once
 
 #include <iosfwd>

@@ -93,6 +93,8 @@ class ReaderModel {
   bool antennaOn() const;
   char led() const;                 // 'g' green, 'r' red, 'n' off
   std::uint8_t userPort() const;    // last value written to the user port
+  // Test hook: the PPS1 speeds the SAM in contact slot 0 accepts (84h, 85h, 86h by default).
+  void limitSamSpeeds(std::vector<std::uint8_t> accepted);
 
   // ---- bootloader -------------------------------------------------------------------------
   // "%" with 02h and the PIN of the ReaderSpec makes the firmware answer "BL" and jump into its

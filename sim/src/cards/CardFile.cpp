@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -50,6 +51,139 @@ std::optional<std::vector<std::uint8_t>> bytesOf(std::string_view text) {
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
+std::string hexOf(std::span<const std::uint8_t> bytes) { return bytes.empty() ? "-" : hex(bytes.data(), bytes.size()); }
+
+std::string formatDesfire(const DesfireImage& image) {
+  std::string text = "desfire " + hex(&image.keySettings, 1) + " " + hexOf(image.masterKey) + "\n";
+  for (const auto& app : image.applications) {
+    const std::uint8_t aid[3] = {static_cast<std::uint8_t>(app.aid >> 16), static_cast<std::uint8_t>(app.aid >> 8),
+                                 static_cast<std::uint8_t>(app.aid)};
+    text += "app " + hex(aid, 3) + " " + hex(&app.keySettings, 1);
+    for (const auto& key : app.keys) text += " " + hexOf(key);
+    text += "\n";
+    for (const auto& f : app.files) {
+      const std::uint8_t access[2] = {static_cast<std::uint8_t>(f.access >> 8), static_cast<std::uint8_t>(f.access)};
+      text += "file " + std::to_string(f.number) + " " + std::to_string(f.type) + " " + std::to_string(f.comm) + " " +
+              hex(access, 2) + " " + std::to_string(f.size) + " " + std::to_string(f.maxRecords) + " " +
+              std::to_string(f.lower) + " " + std::to_string(f.upper) + " " + std::to_string(f.value) + " " +
+              std::to_string(f.limitedCredit) + " " + (f.limitedCreditEnabled ? "1" : "0") + " " + hexOf(f.data) + "\n";
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+template <typename T>
+std::optional<T> numberOf(const std::string& text, int base = 10) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<DesfireKey> keyOf(const std::string& text) {
+  const auto bytes = bytesOf(text);
+  if (!bytes || bytes->size() != 16) return std::nullopt;
+  DesfireKey key{};
+  std::copy(bytes->begin(), bytes->end(), key.begin());
+  return key;
+}
+
+// One line of the DESFire section into `image`; the reason when it does not fit.
+std::optional<std::string> parseDesfireLine(const std::string& line, DesfireImage& image) {
+  const auto words = wordsOf(line);
+  if (words[0] == "desfire") {
+    const auto settings = words.size() == 3 ? numberOf<std::uint8_t>(words[1], 16) : std::nullopt;
+    const auto key = words.size() == 3 ? keyOf(words[2]) : std::nullopt;
+    if (!settings || !key || words[1].size() != 2) return "not \"desfire\", key settings and a 16-byte key";
+    image.keySettings = *settings;
+    image.masterKey = *key;
+    return std::nullopt;
+  }
+  if (words[0] == "app") {
+    if (words.size() < 4 || words.size() > 3 + DesfireImage::kMaxKeys || words[1].size() != 6 || words[2].size() != 2) {
+      return "not \"app\", an AID, key settings and 1 to 14 keys";
+    }
+    DesfireApplication app;
+    const auto aid = numberOf<std::uint32_t>(words[1], 16);
+    const auto settings = numberOf<std::uint8_t>(words[2], 16);
+    if (!aid || *aid == 0 || !settings) return "no AID or key settings";
+    for (const auto& a : image.applications) {
+      if (a.aid == *aid) return "a second application " + words[1];
+    }
+    if (image.applications.size() >= DesfireImage::kMaxApplications) return "too many applications";
+    app.aid = *aid;
+    app.keySettings = *settings;
+    for (std::size_t i = 3; i < words.size(); ++i) {
+      const auto key = keyOf(words[i]);
+      if (!key) return "a key is 32 hex digits";
+      app.keys.push_back(*key);
+    }
+    image.applications.push_back(std::move(app));
+    return std::nullopt;
+  }
+  // file
+  if (image.applications.empty()) return "a file belongs to an application line above it";
+  if (words.size() != 13) return "not \"file\" and twelve fields";
+  DesfireFile f;
+  const auto number = numberOf<std::uint8_t>(words[1]);
+  const auto type = numberOf<std::uint8_t>(words[2]);
+  const auto comm = numberOf<std::uint8_t>(words[3]);
+  const auto access = words[4].size() == 4 ? numberOf<std::uint16_t>(words[4], 16) : std::nullopt;
+  const auto size = numberOf<std::uint32_t>(words[5]);
+  const auto records = numberOf<std::uint32_t>(words[6]);
+  const auto lower = numberOf<std::int32_t>(words[7]);
+  const auto upper = numberOf<std::int32_t>(words[8]);
+  const auto value = numberOf<std::int32_t>(words[9]);
+  const auto limited = numberOf<std::int32_t>(words[10]);
+  const auto data = words[12] == "-" ? std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{}) : bytesOf(words[12]);
+  if (!number || !type || !comm || !access || !size || !records || !lower || !upper || !value || !limited || !data ||
+      (words[11] != "0" && words[11] != "1")) {
+    return "a field of the file is no number of its kind";
+  }
+  if (*number >= DesfireImage::kMaxFiles || *type > DesfireFile::CyclicRecord || (*comm != 0 && *comm != 1 && *comm != 3)) {
+    return "file number, type or communication settings out of range";
+  }
+  auto& app = image.applications.back();
+  for (const auto& other : app.files) {
+    if (other.number == *number) return "a second file " + words[1];
+  }
+  f.number = *number;
+  f.type = *type;
+  f.comm = *comm;
+  f.access = *access;
+  f.size = *size;
+  f.maxRecords = *records;
+  f.lower = *lower;
+  f.upper = *upper;
+  f.value = *value;
+  f.limitedCredit = *limited;
+  f.limitedCreditEnabled = words[11] == "1";
+  f.data = *data;
+  if (f.size > DesfireImage::kMemory || f.maxRecords > DesfireImage::kMemory) return "file larger than the card";
+  bool fits = false;
+  switch (f.type) {
+    case DesfireFile::Standard:
+    case DesfireFile::Backup: fits = f.size > 0 && f.data.size() == f.size; break;
+    case DesfireFile::Value: fits = f.data.empty() && f.lower <= f.value && f.value <= f.upper; break;
+    default: {
+      const std::uint32_t capacity = f.type == DesfireFile::CyclicRecord ? f.maxRecords - 1 : f.maxRecords;
+      const bool enough = f.type == DesfireFile::CyclicRecord ? f.maxRecords >= 2 : f.maxRecords >= 1;
+      fits = f.size > 0 && enough && f.data.size() % f.size == 0 && f.data.size() / f.size <= capacity;
+    }
+  }
+  if (!fits) return "the file's data do not fit its type and size";
+  app.files.push_back(std::move(f));
+  if (image.memoryUsed() > DesfireImage::kMemory) return "the files take more than the card's memory";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string formatCardFile(const Card& card) {
@@ -59,6 +193,7 @@ std::string formatCardFile(const Card& card) {
     const auto index = static_cast<std::uint8_t>(row);
     text += hex(&index, 1) + " " + hex(card.blocks[row].data(), Card::kBlockSize) + "\n";
   }
+  if (card.desfire) text += formatDesfire(*card.desfire);
   return text;
 }
 
@@ -91,6 +226,13 @@ std::optional<Card> parseCardFile(std::string_view text, std::string& error) {
       bool fits = false;
       for (std::size_t size : type->uidSizes) fits = fits || (uid && uid->size() == size);
       if (!fits) return fail("not a UID of a " + std::string(type->name) + " card");
+    } else if (line.starts_with("desfire ") || line.starts_with("app ") || line.starts_with("file ")) {
+      if (!uid || type->name != "desfire") return fail("DESFire lines belong to a desfire card, after type and uid");
+      if (line.starts_with("desfire ") == card.desfire.has_value()) {
+        return fail(card.desfire ? "a second desfire line" : "the desfire line comes first");
+      }
+      if (!card.desfire) card.desfire = DesfireImage{};
+      if (auto why = parseDesfireLine(line, *card.desfire)) return fail(*why);
     } else {
       if (!uid) return fail("memory rows come after type and uid");
       const auto index = bytesOf(line.substr(0, 2));
@@ -105,6 +247,7 @@ std::optional<Card> parseCardFile(std::string_view text, std::string& error) {
   ++lineNumber;
   if (!headerSeen) return fail("the file does not start with \"" + std::string(kHeader) + "\"");
   if (type == nullptr || !uid) return fail("type or uid missing");
+  if (type->name == "desfire" && !card.desfire) return fail("the desfire line is missing");
   if (card.blocks.size() != type->rows) {
     return fail(std::to_string(type->rows) + " memory rows expected, " + std::to_string(card.blocks.size()) + " found");
   }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sim/src/cards/ClassicCard.h"
+#include "sim/src/cards/DesfireCard.h"
 #include "sim/src/cards/Iso15693Card.h"
 #include "sim/src/cards/JewelCard.h"
 #include "sim/src/cards/MyDCard.h"
@@ -22,6 +23,7 @@ std::unique_ptr<CardTechnology> typeB(Card& image) { return std::make_unique<Typ
 std::unique_ptr<CardTechnology> iso15693(Card& image) { return std::make_unique<Iso15693Card>(image); }
 std::unique_ptr<CardTechnology> jewel(Card& image) { return std::make_unique<JewelCard>(image); }
 std::unique_ptr<CardTechnology> myd(Card& image) { return std::make_unique<MyDCard>(image); }
+std::unique_ptr<CardTechnology> desfire(Card& image) { return std::make_unique<DesfireCard>(image); }
 
 const std::vector<CardType>& table() {
   static const std::vector<CardType> types{
@@ -32,6 +34,7 @@ const std::vector<CardType>& table() {
       {"wiegand", "Wiegand administration card", {4, 7, 10}, {0x04, 0x57, 0x1E, 0x6A}, 64, WiegandAdminCard::make, classic1k},
       {"jewel", "Jewel", {4, 7}, {0x01, 0x02, 0x03, 0x04}, 8, JewelCard::make, jewel},
       {"myd", "my-d secure memory", {8}, {0xE0, 0x05, 0x10, 0x11, 0x22, 0x33, 0x44, 0x55}, MyDCard::kPages, MyDCard::makeImage, myd},
+      {"desfire", "MIFARE DESFire", {7}, {0x04, 0x5A, 0x3C, 0x11, 0x22, 0x33, 0x80}, 0, DesfireCard::makeImage, desfire},
   };
   return types;
 }

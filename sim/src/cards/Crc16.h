@@ -11,6 +11,10 @@ namespace tw::sim {
 // use it; it goes on the air low byte first.
 std::uint16_t crc16X25(std::span<const std::uint8_t> bytes);
 
+// CRC_A of ISO/IEC 14443-3 type A (same polynomial, start 6363h, not complemented); DESFire
+// cards also check their enciphered data and keys with it.
+std::uint16_t crcA(std::span<const std::uint8_t> bytes);
+
 // The bytes followed by their CRC-16/X-25, low byte first.
 std::vector<std::uint8_t> withCrc16X25(std::vector<std::uint8_t> bytes);
 

@@ -17,6 +17,7 @@ class Iso14443aTarget {
 
   void powerUp() { state_ = State::Idle; }
   void selectDirectly() { state_ = State::Active; }
+  bool halted() const { return state_ == State::Halted; }
   CardAnswer transceive(CardFrame frame, FrameKind kind);
 
  private:
