@@ -59,7 +59,7 @@ const char* AppCommandLine::Usage() {
          "                       (default \"Plenivox 1.1\")\n"
          "  --card TYPE[:UID]    with --simulate: the card in its field at the start, one of\n"
          "                       classic1k, classic4k, typeb, iso15693, wiegand, jewel, myd,\n"
-         "                       none (the default);\n"
+         "                       desfire, none (the default);\n"
          "                       the Simulator menu changes it\n"
          "  --version            print the version and exit\n"
          "  --help               print this help and exit\n"
