@@ -68,6 +68,7 @@ const CliCommand& ListCommand();
 const CliCommand& DesCommand();
 const CliCommand& PageCommand();
 const CliCommand& MifareDumpCommand();
+const CliCommand& DesfireCommand();
 
 // A parse that keeps the words for the run to check.
 std::string KeepArguments(const std::vector<std::string>& arguments, std::any& parsed);

@@ -10,9 +10,9 @@ int CommandContext::OpenReader() const {
 }
 
 std::span<const CliCommand* const> CliCommands() {
-  static const std::array<const CliCommand*, 11> kRows{
+  static const std::array<const CliCommand*, 12> kRows{
       &IdentifyCommand(), &StationsCommand(), &SendCommand(),       &MacroCommand(), &RegistersCommand(),
-      &PageCommand(),     &MifareDumpCommand(), &UploadCommand(), &UpdateFirmwareCommand(), &ListCommand(),  &DesCommand()};
+      &PageCommand(),     &MifareDumpCommand(), &DesfireCommand(), &UploadCommand(), &UpdateFirmwareCommand(), &ListCommand(),  &DesCommand()};
   return kRows;
 }
 

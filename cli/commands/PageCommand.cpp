@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/StopSignal.h"
@@ -86,8 +87,15 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
     log_.AppendLog(bytes, colour);
     if (!bytes.empty()) PrintAnswer(bytes, false);
   }
+  // Printed at the start of the next answer's line, as the log shows it.
+  void SetPendingRemark(std::string remark) override {
+    log_.SetPendingRemark(remark);
+    remark_ = std::move(remark);
+  }
 
   void PrintAnswer(std::span<const std::uint8_t> bytes, bool text) {
+    if (!remark_.empty()) out_ << remark_;
+    remark_.clear();
     TerminalAnswer answer;
     answer.bytes = bytes;
     answer.text = text;
@@ -108,6 +116,7 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
   std::ostream& err_;
   TerminalHost* printer_ = nullptr;
   JsonReport* json_ = nullptr;
+  std::string remark_;
   bool errorLogged_ = false;
 };
 

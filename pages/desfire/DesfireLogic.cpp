@@ -126,20 +126,6 @@ constexpr std::array<ActionSpec, 10> kActions{{
     {D::kSend, "", "Send", "Sends a DESFire command and data to the DESFire card.", ""},
 }};
 
-bool HasDesfireLayer(FirmwareFamily family) {
-  switch (family) {
-    case FirmwareFamily::Zwyn20:
-    case FirmwareFamily::Zwyn21:
-    case FirmwareFamily::Zwyn22:
-    case FirmwareFamily::Zwyn2:
-    case FirmwareFamily::Plenivox10:
-    case FirmwareFamily::Plenivox1:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string Upper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
@@ -183,6 +169,20 @@ class ConnectionDesfireLink final : public DesfireLink {
 };
 
 }  // namespace
+
+bool HasDesfireLayer(FirmwareFamily family) {
+  switch (family) {
+    case FirmwareFamily::Zwyn20:
+    case FirmwareFamily::Zwyn21:
+    case FirmwareFamily::Zwyn22:
+    case FirmwareFamily::Zwyn2:
+    case FirmwareFamily::Plenivox10:
+    case FirmwareFamily::Plenivox1:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::unique_ptr<DesfireLink> MakeConnectionDesfireLink(ReaderConnection& connection) {
   return std::make_unique<ConnectionDesfireLink>(connection);

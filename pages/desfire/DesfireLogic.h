@@ -32,6 +32,9 @@ class DesfireLink {
   virtual void Flush() = 0;
 };
 
+// The firmware families whose readers have the DESFire command layer (Zwyn 2, Plenivox 1).
+bool HasDesfireLayer(FirmwareFamily family);
+
 // The link over the connection's serial reader (nothing while none is open).
 std::unique_ptr<DesfireLink> MakeConnectionDesfireLink(ReaderConnection& connection);
 

@@ -3,7 +3,6 @@
 // label, enabling when a reader opens, normalisation and the settings section.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "tests/support/FakeConnection.h"
 #include "tests/support/FakePageContext.h"
 #include "tests/support/FixedAnswers.h"
+#include "tests/support/ScriptedDesfireLink.h"
 
 namespace tw {
 namespace {
@@ -21,49 +21,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Entry = testing::RecordingLogSink::Entry;
 
-// What the page asked of the command layer, and the answers it gets, in the order given (an
-// empty answer once they run out).
-struct LinkScript {
-  struct Call {
-    int operation;
-    Bytes data;  // the text's characters (ASCII) or the counted string, count byte first
-    bool operator==(const Call&) const = default;
-  };
-  bool ascii = true;
-  std::deque<DataBuffer> answers;
-  std::vector<Call> calls;
-  int resyncs = 0;
-  int flushes = 0;
-
-  void Answer(std::string_view text) { answers.push_back(TextData(text)); }
-  void Answer(const Bytes& bytes) { answers.push_back(CountedData(bytes)); }
-};
-
-class ScriptedLink final : public DesfireLink {
- public:
-  explicit ScriptedLink(LinkScript& script) : script_(script) {}
-  DataBuffer& Operation(int operation, const DataBuffer& parameters, DataBuffer& answer) override {
-    Bytes data;
-    if (script_.ascii) {
-      const std::string_view text = TextOf(parameters);
-      data.assign(text.begin(), text.end());
-    } else {
-      data.assign(parameters.begin(), parameters.begin() + 1 + parameters[0]);
-    }
-    script_.calls.push_back({operation, std::move(data)});
-    ClearData(answer);
-    if (!script_.answers.empty()) {
-      answer = script_.answers.front();
-      script_.answers.pop_front();
-    }
-    return answer;
-  }
-  void Resync() override { ++script_.resyncs; }
-  void Flush() override { ++script_.flushes; }
-
- private:
-  LinkScript& script_;
-};
+using LinkScript = testing::DesfireScript;
+using ScriptedLink = testing::ScriptedDesfireLink;
 
 Bytes Chars(std::string_view text) { return {text.begin(), text.end()}; }
 
