@@ -19,6 +19,7 @@
 #include "destool/CDESTool.h"
 #include "pages/common/CViewPage.h"
 #include "pages/ksw/CKSWDiagram.h"
+#include "pages/ksw/CViewKSW.h"
 #include "registers/views/CEditRegister.h"
 #include "registers/views/CViewRegister.h"
 #include "session/ConnectionMessages.h"
@@ -103,6 +104,9 @@ bool CTagwrightApp::Start(const StartOptions& options) {
       frame_.get());
   desTool_ = new CDESTool(frame_.get());
   kswDiagram_ = new CKSWDiagram(frame_.get());
+  if (auto* ksw = view != nullptr ? qobject_cast<CViewKSW*>(view->Page(tw::PageId::kKsw)) : nullptr) {
+    ksw->SetDiagram(kswDiagram_);
+  }
   for (ToolWindow* window : std::initializer_list<ToolWindow*>{
            Terminal(), editRegister_, desTool_, kswDiagram_, PcscStatus()}) {
     connect(window, &ToolWindow::visibilityChanged, this,

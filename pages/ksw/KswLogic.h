@@ -37,7 +37,9 @@ class KswLogic final : public CardPageLogic {
   static constexpr std::string_view kNoValues = "Can not get temperature values or no values available!";
 
   static constexpr std::size_t kTemperatureChars = 5;
-  static constexpr std::size_t kPeriodChars = 3;
+  // Five digits, not three: a card's period (up to 65536 s) must fit when Get Temp. shows it,
+  // or the field would cut it and the next Start would send another period.
+  static constexpr std::size_t kPeriodChars = 5;
 
   explicit KswLogic(PageContext& context);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/ksw/KswDiagramLayout.h"
 #include "pages/ksw/KswLogic.h"
 #include "session/SettingsWriter.h"
 #include "sim/CardTypes.h"
@@ -432,6 +433,131 @@ TEST_F(KswFaults, PulledCardAndStatusByteOnlyAnswers) {
     EXPECT_EQ(context.log.entries.back().colour, kLogRed) << action;
   }
   EXPECT_EQ(context.log.entries.back().text, "Can not activate logging!");
+}
+
+}  // namespace
+}  // namespace tw
+
+// ---- the diagram's values and geometry -----------------------------------------------------------
+
+namespace tw {
+namespace {
+
+// Every text 6 pixels a character.
+int Width(std::string_view text) { return static_cast<int>(text.size()) * 6; }
+
+TEST(KswDiagramValues, LinesOfTheLoggerBecomePoints) {
+  KswDiagramData data;
+  EXPECT_EQ(data.AddLines("01.01.2026;00:00:00;21.500000\n02.01.2026;00:00:00;-5.25\n"), 2u);
+  for (const char* bad : {"", "01.01.2026;00:00:00", "1.1.2026;00:00;3", "32.01.2026;00:00:00;1",
+                          "01.01.2026;24:00:00;1", "01.01.2026;00:00:00;warm", "01.01.2026;00:00:00;1x",
+                          "aa.01.2026;00:00:00;1", "01.01.2026;00:00:00;nan"}) {
+    EXPECT_FALSE(data.AddLine(bad)) << bad;
+  }
+  ASSERT_EQ(data.Points().size(), 2u);
+  EXPECT_EQ(data.Minimum(), -5.25);
+  EXPECT_EQ(data.Maximum(), 21.5);
+  EXPECT_EQ(data.Latest() - data.Earliest(), 86400);
+  EXPECT_EQ(data.Csv(), "Date;Time;Temperature [°C]\n01.01.2026;00:00:00;21.500000\n02.01.2026;00:00:00;-5.25\n");
+  data.Clear();
+  EXPECT_TRUE(data.Empty());
+  EXPECT_EQ(data.Csv(), "Date;Time;Temperature [°C]\n");
+}
+
+TEST(KswDiagramGeometry, TickStepHalvesUntilTheLabelsFit) {
+  const struct {
+    int ymin;
+    int ymax;
+    int plotHeight;
+    int textHeight;
+    double step;
+  } rows[] = {
+      {20, 24, 400, 13, 0.5},    // 4 degrees on 400 px: halve while 26 < 400 E / 4
+      {20, 24, 40, 13, 4.0},     // E = 2: 26 < 20 fails at once after one halving
+      {0, 1, 400, 13, 0.125},
+      {-10, 30, 230, 13, 5.0},
+      {5, 6, 0, 13, 2.0},        // no plot height: no halving
+      {5, 6, 1000000, 0, 2.0 / (1 << 19)},  // a text height of 0 counts as 1 pixel
+  };
+  for (const auto& r : rows) {
+    EXPECT_DOUBLE_EQ(KswDiagramLayout::TickStep(r.ymin, r.ymax, r.plotHeight, r.textHeight), r.step)
+        << r.ymin << ".." << r.ymax << " on " << r.plotHeight;
+  }
+}
+
+TEST(KswDiagramGeometry, AxesScalesPointsAndLabels) {
+  KswDiagramData data;
+  data.AddLines("01.01.2026;00:00:00;21.5\n01.01.2026;01:00:00;23.0\n01.01.2026;00:00:30;20.0\n"
+                "01.01.2026;02:00:00;22.0\n");
+  const KswDiagramLayout layout({0, 0, 490, 330}, 13, data, Width);
+  ASSERT_FALSE(layout.NoData());
+  ASSERT_EQ(layout.Axes().size(), 6u);
+  EXPECT_EQ(layout.Axes()[0].from.x, 50);
+  EXPECT_EQ(layout.Axes()[0].from.y, 5);
+  EXPECT_EQ(layout.Axes()[0].to.y, 305);
+  EXPECT_EQ(layout.Axes()[3].from.x, 45);
+  EXPECT_EQ(layout.Axes()[3].to.x, 485);
+  EXPECT_EQ(layout.Axes()[3].to.y, 300);
+  EXPECT_EQ(layout.Axes()[4].from.x, 479);
+  // A maximum that is a whole number still gets a top line one degree above it.
+  EXPECT_EQ(layout.YMin(), 20);
+  EXPECT_EQ(layout.YMax(), 24);
+  EXPECT_DOUBLE_EQ(layout.XScale(), 400.0 / 7200);
+  EXPECT_DOUBLE_EQ(layout.YScale(), 280.0 / 4);
+  EXPECT_DOUBLE_EQ(layout.Step(), 0.5);
+  ASSERT_EQ(layout.Ticks().size(), 9u);
+  EXPECT_EQ(layout.Ticks().front().label, "20.000");
+  EXPECT_EQ(layout.Ticks().back().label, "24.000");
+  EXPECT_DOUBLE_EQ(layout.Ticks().back().y, 300 - 4 * 70.0);
+  ASSERT_EQ(layout.Points().size(), 4u);
+  EXPECT_DOUBLE_EQ(layout.Points()[0].x, 50);
+  EXPECT_DOUBLE_EQ(layout.Points()[0].y, 300 - 1.5 * 70);
+  EXPECT_DOUBLE_EQ(layout.Points()[1].x, 250);
+  EXPECT_DOUBLE_EQ(layout.Points()[3].x, 450);
+  // The point 30 s after the first is 1.7 px away: its labels would overlap, so it has none.
+  ASSERT_EQ(layout.TimeLabels().size(), 3u);
+  EXPECT_EQ(layout.TimeLabels()[1].x, 250);
+  for (std::size_t i = 1; i < layout.TimeLabels().size(); ++i) {
+    EXPECT_GE(layout.TimeLabels()[i].x - layout.TimeLabels()[i - 1].x, Width("01.01.2026") + 5);
+  }
+  EXPECT_EQ(layout.PointNear(251, 90, 5), 1);
+  EXPECT_EQ(layout.PointNear(150, 150, 5), -1);
+}
+
+TEST(KswDiagramGeometry, NoDivisionByZero) {
+  const struct {
+    const char* name;
+    const char* lines;
+    int ymin;
+    int ymax;
+  } rows[] = {
+      {"OnePoint", "01.01.2026;00:00:00;21.5", 21, 22},
+      {"OneTime", "01.01.2026;00:00:00;21.5\n01.01.2026;00:00:00;25.5", 21, 26},
+      {"OneValue", "01.01.2026;00:00:00;-3.5\n01.01.2026;05:00:00;-3.5", -3, -2},
+      {"WholeValue", "01.01.2026;00:00:00;0\n01.01.2026;05:00:00;0", 0, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    KswDiagramData data;
+    data.AddLines(r.lines);
+    for (const KswDiagramLayout::Rect rect : {KswDiagramLayout::Rect{0, 0, 100, 60}, KswDiagramLayout::Rect{0, 0, 1, 1},
+                                              KswDiagramLayout::Rect{0, 0, 800, 600}}) {
+      const KswDiagramLayout layout(rect, 13, data, Width);
+      EXPECT_EQ(layout.YMin(), r.ymin);
+      EXPECT_EQ(layout.YMax(), r.ymax);
+      EXPECT_GT(layout.Step(), 0.0);
+      EXPECT_LT(layout.Ticks().size(), 100u);
+      for (const auto& p : layout.Points()) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+      }
+      if (std::string_view(r.name) == "OneTime") {
+        EXPECT_EQ(layout.Points()[1].x, 50);
+      }
+    }
+  }
+  const KswDiagramLayout empty({0, 0, 300, 200}, 13, KswDiagramData(), Width);
+  EXPECT_TRUE(empty.NoData());
+  EXPECT_TRUE(empty.Points().empty());
 }
 
 }  // namespace
