@@ -306,5 +306,26 @@ TEST_F(CliJsonTest, SeveralPortsRunAtOnceAndOneFailingStopsNoOther) {
   }
 }
 
+// Ctrl+C stops every reader's endless macro after its current exchange, and the run ends well.
+TEST_F(CliJsonTest, InterruptStopsEveryReader) {
+  const SimulatorProcess first("", folder_.Path());
+  const SimulatorProcess second("--family 'Zwyn 2.1'", folder_.Path());
+  ASSERT_FALSE(first.Port().empty());
+  ASSERT_FALSE(second.Port().empty());
+  BackgroundCli cli("--port " + first.Port() + " --port " + second.Port() + " macro Tests:Slow --loop 0",
+                    folder_.Path());
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  auto heard = [&] {
+    const std::string out = cli.Out();
+    return out.find(first.Port() + ": end of pass") != std::string::npos &&
+           out.find(second.Port() + ": end of pass") != std::string::npos;
+  };
+  while (!heard() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
+  cli.Signal(SIGINT);
+  const CliRun run = cli.Wait(20s);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_GE(CountLines(run.out, second.Port() + ": Zwyn 2.1"), 1) << run.out;
+}
+
 }  // namespace
 }  // namespace tw::test
