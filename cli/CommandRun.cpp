@@ -6,7 +6,9 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <streambuf>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/CliSession.h"
@@ -17,6 +19,47 @@
 namespace tw::cli {
 
 namespace {
+
+// stderr as it is, with its lines kept for the document: a question without its newline yet
+// still shows at once.
+class KeptLinesBuf final : public std::streambuf {
+ public:
+  explicit KeptLinesBuf(std::ostream& target) : target_(target) {}
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines = lines_;
+    if (!pending_.empty()) lines.push_back(pending_);
+    return lines;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char character = traits_type::to_char_type(c);
+    xsputn(&character, 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    target_.write(text, count);
+    for (std::streamsize i = 0; i < count; ++i) {
+      if (text[i] == '\n') {
+        lines_.push_back(std::exchange(pending_, {}));
+      } else {
+        pending_ += text[i];
+      }
+    }
+    return count;
+  }
+  int sync() override {
+    target_.flush();
+    return 0;
+  }
+
+ private:
+  std::ostream& target_;
+  std::vector<std::string> lines_;
+  std::string pending_;
+};
 
 int SaveLog(const CliCommand& command, const CliOptions& options, const LogDocument& log, int result,
             std::ostream& err) {
@@ -53,11 +96,7 @@ int RunCommandOnce(const CliCommand& command, const std::any& arguments, const C
   }
 
   // Every line on stderr is also kept for the document's "errors".
-  std::vector<std::string> errors;
-  LineStreamBuf errorLines([&](std::string_view line) {
-    errors.emplace_back(line);
-    err << line << std::endl;
-  });
+  KeptLinesBuf errorLines(err);
   std::ostream errorStream(&errorLines);
   // Whatever a command still prints as text is kept, never mixed into the document.
   std::ostringstream text;
@@ -66,11 +105,11 @@ int RunCommandOnce(const CliCommand& command, const std::any& arguments, const C
   CommandContext context{options, session, log, text, errorStream, &report};
   int result = command.run(arguments, context);
   result = SaveLog(command, options, log, result, errorStream);
-  errorLines.Finish();
+  errorStream.flush();
   if (reader && !options.port && !session.Connection().DeviceName().empty()) {
     report.Document()["port"] = session.Connection().DeviceName();
   }
-  report.Finish(result, errors, text.str());
+  report.Finish(result, errorLines.Lines(), text.str());
   *document = std::move(report.Document());
   return result;
 }

@@ -65,15 +65,22 @@ void JsonReport::Answer(std::span<const std::uint8_t> bytes, bool text, std::opt
   answered_ = true;
 }
 
+void JsonReport::PageAnswer(std::span<const std::uint8_t> bytes, bool text) {
+  StartExchangeList();
+  const Json& answers = document_["answers"];
+  if (!answers.empty() && answers.back()["data"] == AnswerText(bytes, text)) return;
+  Answer(bytes, text, std::nullopt);
+}
+
 void JsonReport::ResponseTimed(double milliseconds) {
   if (!open_) return;
   // Hundredths, as the log shows it.
   Entry()["response_ms"] = std::round(milliseconds * 100.0) / 100.0;
-  open_.reset();
 }
 
 void JsonReport::ExchangeFailed(std::string_view error) {
-  if (!open_) return;
+  // An exchange that got its answer is over: this failure is another line's.
+  if (!open_ || answered_) return;
   if (Entry()["error"].is_null()) Entry()["error"] = error;
   open_.reset();
 }

@@ -35,10 +35,14 @@ class JsonReport {
   // send, macro and page: "answers" and "messages" are present even when nothing came.
   void StartExchangeList();
   void ExchangeStarted(std::string_view command, std::span<const std::uint8_t> data, bool text);
-  // An answer: to the exchange that waits for one, else an entry of its own.
+  // An answer: to the last exchange while it has none and has not failed, else an entry of
+  // its own (what the reader sent unasked, or late).
   void Answer(std::span<const std::uint8_t> bytes, bool text, std::optional<std::uint8_t> status);
+  // An answer a card page logs: nothing new when it is the answer of the last exchange.
+  void PageAnswer(std::span<const std::uint8_t> bytes, bool text);
   void ResponseTimed(double milliseconds);
-  // The exchange that is running failed (no answer, a PC/SC error, the device has gone).
+  // The exchange that is running failed (no answer, a PC/SC error, the device has gone);
+  // nothing when it has its answer.
   void ExchangeFailed(std::string_view error);
   // "::msg" texts and the messages a page logs.
   void Message(std::string_view text);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ReportingConnection.h"
 #include "cli/StopSignal.h"
 #include "cli/commands/CliCommand.h"
 #include "cli/commands/SecretInput.h"
@@ -51,7 +52,7 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
   CliPageContext(ReaderConnection& connection, LogDocument& log, std::ostream& out, std::ostream& err)
       : connection_(connection), log_(log), out_(out), err_(err) {}
 
-  ReaderConnection& Connection() override { return connection_; }
+  ReaderConnection& Connection() override { return reporting_ ? *reporting_ : connection_; }
   LogSink& Log() override { return *this; }
   void MarkChanged(PageId) override {}
   TerminalTick& Terminal() override { return *this; }
@@ -59,8 +60,11 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
 
   // Prints the answers a page logs; until set, answers are printed as text or hex pairs.
   void SetAnswerPrinter(TerminalHost* printer) { printer_ = printer; }
-  // --json: messages go into the document instead of out.
-  void SetJson(JsonReport* json) { json_ = json; }
+  // --json: messages go into the document instead of out, with the commands the page sends.
+  void SetJson(JsonReport* json) {
+    json_ = json;
+    if (json_ != nullptr) reporting_.emplace(connection_, *json_);
+  }
   // A page logged an error line.
   bool ErrorLogged() const { return errorLogged_; }
 
@@ -99,10 +103,10 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
     TerminalAnswer answer;
     answer.bytes = bytes;
     answer.text = text;
-    if (printer_ != nullptr) {
+    if (json_ != nullptr) {
+      json_->PageAnswer(bytes, text);
+    } else if (printer_ != nullptr) {
       printer_->AnswerLogged(answer);
-    } else if (json_ != nullptr) {
-      json_->Answer(bytes, text, std::nullopt);
     } else if (text) {
       out_ << std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) << std::endl;
     } else {
@@ -117,6 +121,7 @@ class CliPageContext final : public PageContext, private TerminalTick, private L
   TerminalHost* printer_ = nullptr;
   JsonReport* json_ = nullptr;
   std::string remark_;
+  std::optional<ReportingConnection> reporting_;
   bool errorLogged_ = false;
 };
 

@@ -251,6 +251,8 @@ bool TerminalLogic::Sendable(const ParsedLine& line) {
   // The library would send the data of a name this family does not spell alone, which the
   // reader takes for a command (78h in binary framing is "x"): nothing goes out, nothing comes.
   if (!IsPcsc() && LookupCommand(line.command) != 0 && !IsCommandSupported(reader, line.command)) {
+    // The host hears of the command all the same: its failure is this command's.
+    ReportExchange(line.command, line.Data());
     LogFailure(TerminalFailure::NoAnswer, kNoAnswerText);
     return false;
   }
