@@ -67,8 +67,7 @@ class BenchHost final : public tw::FirmwareHost {
   void StartPcscPolling() override {}
   void FramingSwitchedToBinary() override { manager_.FramingSwitchedToBinary(); }
   void ReopenReader() override {
-    manager_.OpenOrClose();
-    manager_.OpenOrClose();
+    manager_.Reopen();
   }
   void ShowRegisterDefaults() override {}
 

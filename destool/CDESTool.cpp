@@ -12,6 +12,7 @@
 #include <QValidator>
 #include <vector>
 
+#include "session/BuiltInDefaults.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -40,7 +41,8 @@ CDESTool::CDESTool(QWidget* mainWindow)
     : ToolWindow(QStringLiteral("DES Encryption / Decryption"), mainWindow) {
   key_ = MakeTextBox(QStringLiteral("keyBox"));
   key_->lineEdit()->setMaxLength(static_cast<int>(des::kTripleKeyDigits));
-  key_->addItem(FromLatin1(des::kExampleKey));
+  // The example two-key triple-DES key of the defaults table.
+  key_->addItem(FromLatin1(tw::BuiltInDefaults().Value(tw::DefaultId::kDesToolKey)));
   key_->setEditText(FromLatin1(des::kZeroBlock));
   data_ = MakeTextBox(QStringLiteral("dataBox"));
   data_->setEditText(FromLatin1(des::kZeroBlock));

@@ -18,8 +18,6 @@ inline constexpr std::size_t kSingleKeyDigits = 16;  // DES, 8 bytes
 inline constexpr std::size_t kTripleKeyDigits = 32;  // two-key triple DES, 16 bytes
 inline constexpr std::size_t kBlockDigits = 16;      // one 8-byte block
 
-// What the key field starts with in its list: an example two-key triple-DES key.
-inline constexpr std::string_view kExampleKey = "7B2E05C9A1D4386F0E5A92C7B13D684E";
 // What the key and data fields start with.
 inline constexpr std::string_view kZeroBlock = "0000000000000000";
 

@@ -431,7 +431,7 @@ int FirmwareLogic::RunUpdate(FirmwareDialogs& dialogs, Exchange& exchange) {
       return -1;
     }
     SecretText pin;
-    pin.Assign(kBootloaderPinPreset);
+    pin.Assign(BootloaderPinPreset());
     if (!dialogs.AskPin(pin)) {
       exchange.Restore();
       return -1;

@@ -12,8 +12,7 @@ void AppFirmwareHost::StartPcscPolling() { app_.Connection().SetPcscPolling(true
 void AppFirmwareHost::FramingSwitchedToBinary() { app_.Connection().FramingSwitchedToBinary(); }
 
 void AppFirmwareHost::ReopenReader() {
-  app_.Connection().OpenOrClose();
-  app_.Connection().OpenOrClose();
+  app_.Connection().Reopen();
 }
 
 void AppFirmwareHost::ShowRegisterDefaults() {

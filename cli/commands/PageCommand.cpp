@@ -171,12 +171,13 @@ bool IsDecimal(std::string_view text) {
 // A list takes its item text (any case) or its index; any other text stands as typed, as an
 // editable list does.
 std::string ListValue(const FieldSpec& field, const std::string& value) {
-  for (std::string_view item : field.items) {
+  const std::span<const std::string_view> items = ItemsOf(field);
+  for (std::string_view item : items) {
     if (EqualsIgnoreCase(item, value)) return std::string(item);
   }
   if (IsDecimal(value)) {
     const auto index = static_cast<std::size_t>(std::stoul(value));
-    if (index < field.items.size()) return std::string(field.items[index]);
+    if (index < items.size()) return std::string(items[index]);
   }
   return value;
 }

@@ -172,8 +172,7 @@ class ConsoleFirmwareHost final : public FirmwareHost {
   void StartPcscPolling() override { session_.Connection().SetPcscPolling(true); }
   void FramingSwitchedToBinary() override { session_.Connection().FramingSwitchedToBinary(); }
   void ReopenReader() override {
-    session_.Connection().OpenOrClose();
-    session_.Connection().OpenOrClose();
+    session_.Connection().Reopen();
     if (!session_.IsOpen()) {
       err_ << "The reader did not open again after the update.\n";
       reopenExit = kExitNoAnswer;

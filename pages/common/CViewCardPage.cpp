@@ -62,7 +62,7 @@ void CViewCardPage::MakeField(const tw::FieldSpec& spec) {
     case tw::FieldKind::kHexList:
       field.combo = new HexComboBox(maxLength, 0, this);
       field.combo->SetExtendedUi(true);
-      for (std::string_view item : spec.items) field.combo->addItem(Utf8(item));
+      for (std::string_view item : tw::ItemsOf(spec)) field.combo->addItem(Utf8(item));
       // Wide enough for the longest text the field takes, not for its longest list item.
       field.combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
       field.combo->setMinimumContentsLength(maxLength + 1);

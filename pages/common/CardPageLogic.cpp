@@ -19,6 +19,14 @@ constexpr std::string_view kNoReaderOpen = "no reader is open";
 
 }  // namespace
 
+std::string_view DefaultTextOf(const FieldSpec& field) {
+  return field.defaultFrom == DefaultId::kNone ? field.defaultText : BuiltInDefaults().Value(field.defaultFrom);
+}
+
+std::span<const std::string_view> ItemsOf(const FieldSpec& field) {
+  return field.loginKeyItems ? BuiltInDefaults().MifareLoginKeys() : field.items;
+}
+
 CardPageLogic::CardPageLogic(PageContext& context, PageId id, std::span<const FieldSpec> fields,
                              std::span<const ActionSpec> actions)
     : context_(context),
@@ -27,7 +35,7 @@ CardPageLogic::CardPageLogic(PageContext& context, PageId id, std::span<const Fi
       actions_(actions),
       texts_(fields.size()),
       disabledReasons_(actions.size(), std::string(kNoReaderOpen)) {
-  for (std::size_t i = 0; i < fields_.size(); ++i) texts_[i] = std::string(fields_[i].defaultText);
+  for (std::size_t i = 0; i < fields_.size(); ++i) texts_[i] = std::string(DefaultTextOf(fields_[i]));
 }
 
 std::string_view CardPageLogic::Caption() const { return InfoOf(id_).caption; }
@@ -79,7 +87,7 @@ bool CardPageLogic::LeaveField(std::string_view key) {
 std::span<const std::string_view> CardPageLogic::Items(std::string_view key) const {
   const FieldSpec* field = FindField(key);
   if (field == nullptr || field->kind != FieldKind::kHexList) return {};
-  return field->items;
+  return ItemsOf(*field);
 }
 
 bool CardPageLogic::FieldEnabled(std::string_view) const { return true; }
@@ -119,7 +127,7 @@ ActionResult CardPageLogic::Run(std::string_view action, PageQuestions& question
 }
 
 void CardPageLogic::SetDefaults() {
-  for (std::size_t i = 0; i < fields_.size(); ++i) texts_[i] = std::string(fields_[i].defaultText);
+  for (std::size_t i = 0; i < fields_.size(); ++i) texts_[i] = std::string(DefaultTextOf(fields_[i]));
 }
 
 bool CardPageLogic::Supports(std::string_view command) const {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session/BuiltInDefaults.h"
 #include "session/PageContext.h"
 #include "session/PageRegistry.h"
 #include "session/SettingsSectionOwner.h"
@@ -41,7 +42,16 @@ struct FieldSpec {
   std::span<const std::string_view> items;  // kHexList only
   // The settings file has an empty line before this key.
   bool emptyLineBefore = false;
+  // Set: the initial text comes from the defaults table (the user's defaults file may replace
+  // it), not from defaultText; read it with DefaultTextOf.
+  DefaultId defaultFrom = DefaultId::kNone;
+  // The list holds the defaults table's Mifare login keys; read it with ItemsOf.
+  bool loginKeyItems = false;
 };
+
+// The field's initial text and list items, from the defaults table where the field says so.
+std::string_view DefaultTextOf(const FieldSpec& field);
+std::span<const std::string_view> ItemsOf(const FieldSpec& field);
 
 struct ActionSpec {
   std::string_view name;     // command line name

@@ -20,15 +20,14 @@ inline constexpr std::string_view kLoginKeyKey = "Key";
 inline constexpr std::string_view kCarriageReturnKey = "<CR>";
 
 inline constexpr std::array<std::string_view, 2> kKeyTypeItems{"AA", "BB"};
-inline constexpr std::array<std::string_view, 3> kDefaultLoginKeys{"5D2E91C7A03F", "8B47E0D2196C",
-                                                                    "6A0F3DB5C28E"};
 
 inline constexpr FieldSpec kSectorField{kSectorKey, kLoginGroup, "&Sector", FieldKind::kHexEdit,
                                         2, "01", {}};
 inline constexpr FieldSpec kKeyTypeField{kKeyTypeKey, kLoginGroup, "&Type", FieldKind::kHexList,
                                          2, "AA", kKeyTypeItems};
-inline constexpr FieldSpec kLoginKeyField{kLoginKeyKey, kLoginGroup, "&Key", FieldKind::kHexList,
-                                          12, "5D2E91C7A03F", kDefaultLoginKeys};
+// Text and list from the defaults table: the first login key, and all three.
+inline constexpr FieldSpec kLoginKeyField{kLoginKeyKey, kLoginGroup, "&Key", FieldKind::kHexList, 12, {}, {},
+                                          false, DefaultId::kMifareLoginKey1, true};
 
 inline constexpr std::string_view kLoginToolTip = "Login into a sector of a ISO14443A card.";
 inline constexpr ActionSpec kLoginAction{"login", kLoginGroup, "Login", kLoginToolTip, "login"};

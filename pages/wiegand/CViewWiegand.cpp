@@ -152,7 +152,7 @@ void CViewWiegand::MakeField(const tw::FieldSpec& spec) {
     field.edit = edit;
   }
   if (field.combo != nullptr) {
-    for (std::string_view item : spec.items) field.combo->addItem(Utf8(item));
+    for (std::string_view item : tw::ItemsOf(spec)) field.combo->addItem(Utf8(item));
     field.combo->setInsertPolicy(QComboBox::NoInsert);
   }
   QString name = QStringLiteral("field") + Utf8(spec.key);

@@ -36,7 +36,7 @@ constexpr std::array<FieldSpec, 18> kFields{{
     {W::kVersionKey, kCardGroup, "&Version", FieldKind::kHexEdit, 1, "0", kVersionItems},
     {W::kUserActiveKey, kCardGroup, "&User Settings", FieldKind::kCheck, 0, "1", {}},
     {W::kAdminActiveKey, kCardGroup, "&Administration Settings", FieldKind::kCheck, 0, "1", {}},
-    {W::kUserKeyKey, kUserGroup, "Key", FieldKind::kHexEdit, 12, "6A0F3DB5C28E", {}},
+    {W::kUserKeyKey, kUserGroup, "Key", FieldKind::kHexEdit, 12, {}, {}, false, DefaultId::kWiegandUserKey},
     {W::kUserKeyTypeKey, kUserGroup, "Key type", FieldKind::kHexEdit, 1, "0", kKeyTypeListItems},
     {W::kUserSectorKey, kUserGroup, "Sector", FieldKind::kHexEdit, 2, "00", {}},
     {W::kUserBlockKey, kUserGroup, "Block", FieldKind::kHexEdit, 2, "00", {}},
@@ -44,12 +44,12 @@ constexpr std::array<FieldSpec, 18> kFields{{
     {W::kUserStartKey, kUserGroup, "Start", FieldKind::kHexEdit, 2, "00", {}},
     {W::kBeepKey, kUserGroup, "Beep", FieldKind::kHexEdit, 1, "0", kBeepItems},
     {W::kModeKey, kUserGroup, "Mode", FieldKind::kHexEdit, 1, "0", kModeItems},
-    {W::kAdminKeyKey, kAdminGroup, "Key", FieldKind::kHexEdit, 12, "6A0F3DB5C28E", {}},
+    {W::kAdminKeyKey, kAdminGroup, "Key", FieldKind::kHexEdit, 12, {}, {}, false, DefaultId::kWiegandAdminKey},
     {W::kAdminKeyTypeKey, kAdminGroup, "Key type", FieldKind::kHexEdit, 1, "0", kKeyTypeListItems},
     {W::kAdminSectorKey, kAdminGroup, "Sector", FieldKind::kHexEdit, 2, "01", {}},
     {W::kLoginSectorKey, kLoginGroup, "&Sector", FieldKind::kHexEdit, 2, "01", {}},
     {W::kLoginKeyTypeKey, kLoginGroup, "&Type", FieldKind::kHexList, 2, "AA", kKeyTypeItems},
-    {W::kLoginKeyKey, kLoginGroup, "&Key", FieldKind::kHexList, 12, "5D2E91C7A03F", kDefaultLoginKeys},
+    {W::kLoginKeyKey, kLoginGroup, "&Key", FieldKind::kHexList, 12, {}, {}, false, DefaultId::kMifareLoginKey1, true},
 }};
 
 constexpr std::string_view kRead = "read";

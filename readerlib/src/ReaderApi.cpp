@@ -73,27 +73,22 @@ bool ListenForAnswer(ReaderPort& port, DataBuffer& answer, std::uint32_t ms, con
   return true;
 }
 
-ScanStep FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate, const ScanProgress& progress) {
-  auto framing = [&](bool binary) {
-    return std::function<bool()>([&progress, &rate, binary] {
-      return !progress || progress(rate.baudRate, binary);
-    });
-  };
-  const auto asciiStep = framing(false);
-  const auto binaryStep = framing(true);
+using StepCheck = std::function<bool()>;
 
+// ASCII framing at the line's rate: drop what waits, wake the reader, ask "pr".
+ScanStep FindAsciiReader(ReaderPort& port, const StepCheck& step) {
   DataBuffer answer{};
   port.binaryProtocol = 0;
-  if (!asciiStep()) return ScanStep::Cancelled;
-  if (!ListenForAnswer(port, answer, port.timeoutMs, {}, asciiStep)) return ScanStep::Cancelled;
-  if (!asciiStep()) return ScanStep::Cancelled;
+  if (!step()) return ScanStep::Cancelled;
+  if (!ListenForAnswer(port, answer, port.timeoutMs, {}, step)) return ScanStep::Cancelled;
+  if (!step()) return ScanStep::Cancelled;
   port.wake(port.timeoutMs);
 
   static constexpr std::uint8_t kProbe[] = {'p', 'r'};
-  if (!asciiStep()) return ScanStep::Cancelled;
+  if (!step()) return ScanStep::Cancelled;
   port.writeFrame(kProbe);
   // Old firmware ends its lines with LF CR; the family is not known yet, so accept both.
-  if (!ListenForAnswer(port, answer, 100, {.swappedLineEnd = true}, asciiStep)) return ScanStep::Cancelled;
+  if (!ListenForAnswer(port, answer, 100, {.swappedLineEnd = true}, step)) return ScanStep::Cancelled;
   const std::string_view text = TextOf(answer);
   if (!text.empty() && (text[0] == 'P' || text[0] == '?' ||
                         (text.size() >= 2 && text[0] == '0' && (text[1] == '0' || text[1] == '1')))) {
@@ -102,22 +97,27 @@ ScanStep FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate, con
     port.wake(port.timeoutMs);
     return ScanStep::Found;
   }
+  return ScanStep::NotFound;
+}
 
+// Binary framing at the line's rate: the station query or the user-port probe to all stations.
+ScanStep FindBinaryReader(ReaderPort& port, int flags, const ScanRate& rate, const StepCheck& step) {
+  DataBuffer answer{};
   port.binaryProtocol = 1;
   port.statusPrefix = false;
-  if (!binaryStep()) return ScanStep::Cancelled;
+  if (!step()) return ScanStep::Cancelled;
   if (flags & kScanStationQuery) {
     port.writeFrame(kStationQueryFrame);
-    if (!ListenForAnswer(port, answer, rate.stationScanMs, {}, binaryStep)) return ScanStep::Cancelled;
+    if (!ListenForAnswer(port, answer, rate.stationScanMs, {}, step)) return ScanStep::Cancelled;
     IntervalTimer retry;
     retry.start(140);
     while (answer[0] == 0 && port.isAlive() && !retry.expired()) {
-      if (!binaryStep()) return ScanStep::Cancelled;
+      if (!step()) return ScanStep::Cancelled;
       port.readAnswerFor(answer, 10);
     }
   } else {
     port.writeFrame(kUserPortProbeFrame);
-    if (!ListenForAnswer(port, answer, 100, {}, binaryStep)) return ScanStep::Cancelled;
+    if (!ListenForAnswer(port, answer, 100, {}, step)) return ScanStep::Cancelled;
   }
 
   // Two data bytes to a one-byte question: the reader puts a status byte in front.
@@ -135,6 +135,19 @@ ScanStep FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate, con
   return found ? ScanStep::Found : ScanStep::NotFound;
 }
 
+// Both framings at one rate, ASCII first unless the reader was last seen in binary framing.
+ScanStep FindReaderAtRate(ReaderPort& port, int flags, const ScanRate& rate, const ScanProgress& progress,
+                          bool binaryFirst = false) {
+  auto framing = [&](bool binary) {
+    return StepCheck([&progress, &rate, binary] { return !progress || progress(rate.baudRate, binary); });
+  };
+  const StepCheck asciiStep = framing(false);
+  const StepCheck binaryStep = framing(true);
+  ScanStep found = binaryFirst ? FindBinaryReader(port, flags, rate, binaryStep) : FindAsciiReader(port, asciiStep);
+  if (found != ScanStep::NotFound) return found;
+  return binaryFirst ? FindAsciiReader(port, asciiStep) : FindBinaryReader(port, flags, rate, binaryStep);
+}
+
 }  // namespace
 
 std::string GetLibraryVersion() { return "3.3.0"; }
@@ -149,6 +162,11 @@ ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSetti
 
 ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings,
                            const ScanProgress& progress) {
+  return OpenReaderPort(name, scanFlags, settings, progress, std::nullopt);
+}
+
+ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings,
+                           const ScanProgress& progress, const std::optional<PortSettings>& lastSeen) {
   const auto address = ResolvePortName(name);
   if (!address) return nullptr;
   auto port = std::make_unique<ReaderPort>(address->name, address->devicePath,
@@ -166,7 +184,24 @@ ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSetti
   }
 
   const std::size_t rates = (scanFlags & kScanFirstFourRates) ? 4 : kScanTable.size();
+  std::optional<std::size_t> tried;
+  if (lastSeen) {
+    for (std::size_t i = 0; i < rates; ++i) {
+      if (kScanTable[i].baudRate == lastSeen->baudRate) tried = i;
+    }
+  }
+  if (tried) {
+    port->binaryProtocol = 0;
+    port->baudRate = kScanTable[*tried].baudRate;
+    if (!port->openLine()) return nullptr;
+    const ScanStep step =
+        FindReaderAtRate(*port, scanFlags, kScanTable[*tried], progress, lastSeen->binaryProtocol == 1);
+    if (step == ScanStep::Found) return port.release();
+    port->closeLine();
+    if (step == ScanStep::Cancelled) return nullptr;
+  }
   for (std::size_t i = 0; i < rates; ++i) {
+    if (tried == i) continue;
     port->binaryProtocol = 0;
     port->baudRate = kScanTable[i].baudRate;
     if (!port->openLine()) return nullptr;  // the device itself is unusable: stop at once

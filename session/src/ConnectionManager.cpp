@@ -77,6 +77,17 @@ void ConnectionManager::OpenOrClose() {
   OpenOrCloseNow();
 }
 
+void ConnectionManager::Reopen() {
+  if (busy_ || !open_) return;
+  std::optional<PortSettings> foundAt;
+  if (openType_ == kDeviceSerial) foundAt = foundAt_;
+  OpenOrClose();
+  if (open_) return;
+  lookFirstAt_ = foundAt;
+  OpenOrClose();
+  lookFirstAt_.reset();
+}
+
 void ConnectionManager::OpenOrCloseFast() {
   if (busy_) return;
   fastOpen_ = true;
@@ -126,7 +137,8 @@ void ConnectionManager::OpenSerial() {
                           [this, &cancelled](std::int32_t baudRate, bool binaryFraming) {
                             cancelled = !observer_->ScanProgress(baudRate, binaryFraming);
                             return !cancelled;
-                          });
+                          },
+                          lookFirstAt_);
     observer_->ScanEnded();
     if (cancelled) {
       ClosePort(port);
@@ -170,6 +182,7 @@ void ConnectionManager::OpenSerial() {
 
   port_ = port;
   reader_ = reader;
+  foundAt_ = {GetBaudRate(port), IsBinaryProtocol(port)};
   openType_ = kDeviceSerial;
   ascii_ = IsBinaryProtocol(port) == 0;
   ResyncReader(reader);

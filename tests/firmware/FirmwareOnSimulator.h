@@ -114,8 +114,7 @@ class ManagerFirmwareHost final : public FirmwareHost {
   void FramingSwitchedToBinary() override { manager_.FramingSwitchedToBinary(); }
   void ReopenReader() override {
     ++reopens;
-    manager_.OpenOrClose();
-    manager_.OpenOrClose();
+    manager_.Reopen();
   }
   void ShowRegisterDefaults() override { ++registerDefaults; }
 

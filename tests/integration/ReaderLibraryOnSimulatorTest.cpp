@@ -79,6 +79,54 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.baud) + ((info.param.flags & kScanFirstFourRates) ? "_first_four" : "");
     });
 
+struct LastSeenCase {
+  int baud;
+  bool binary;
+  std::optional<PortSettings> lastSeen;
+  // The scan steps told to the progress callback, each rate and framing once, in order.
+  std::vector<std::pair<int, bool>> steps;
+  const char* name;
+};
+
+class LastSeenScanTest : public SimReaderTest, public ::testing::WithParamInterface<LastSeenCase> {};
+
+TEST_P(LastSeenScanTest, StartsWhereTheReaderWasAndStillSearchesTheRest) {
+  const LastSeenCase c = GetParam();
+  startBus({Spec("Plenivox 1.1", c.binary, c.baud, 1)});
+  SetTimeout(nullptr, 100);
+  std::vector<std::pair<int, bool>> steps;
+  port_ = OpenReaderPort(path(), kScanStationQuery, {},
+                         [&steps](std::int32_t baud, bool binary) {
+                           if (steps.empty() || steps.back() != std::pair<int, bool>{baud, binary}) {
+                             steps.emplace_back(baud, binary);
+                           }
+                           return true;
+                         },
+                         c.lastSeen);
+  ASSERT_NE(port_, nullptr);
+  EXPECT_EQ(GetBaudRate(port_), c.baud);
+  EXPECT_EQ(IsBinaryProtocol(port_), c.binary ? 1 : 0);
+  EXPECT_EQ(steps, c.steps);
+  reader_ = IdentifyReader(port_, c.binary ? 1 : kBroadcastStation, 0);
+  EXPECT_EQ(GetFirmwareVersion(reader_), "Plenivox 1.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reopen, LastSeenScanTest,
+    ::testing::Values(
+        LastSeenCase{460800, true, PortSettings{460800, 1}, {{460800, true}}, "binary_where_it_was"},
+        LastSeenCase{57600, false, PortSettings{57600, 0}, {{57600, false}}, "ascii_where_it_was"},
+        // The bootloader left the line in binary framing; the new firmware answers in ASCII.
+        LastSeenCase{460800, false, PortSettings{460800, 1}, {{460800, true}, {460800, false}}, "framing_changed"},
+        // Factory defaults after the update: the last rate first, then the table without it.
+        LastSeenCase{115200, true, PortSettings{460800, 1},
+                     {{460800, true}, {460800, false}, {9600, false}, {9600, true}, {115200, false}, {115200, true}},
+                     "rate_changed"},
+        LastSeenCase{9600, false, PortSettings{14400, 0}, {{9600, false}}, "rate_not_in_table"},
+        LastSeenCase{115200, true, std::nullopt, {{9600, false}, {9600, true}, {115200, false}, {115200, true}},
+                     "no_last_rate"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SimReaderTest, ScanFindsBinaryReaderWithStationQuery) {
   startBus({Spec("Plenivox 1.1", true, 115200, 3)});
   SetTimeout(nullptr, 100);

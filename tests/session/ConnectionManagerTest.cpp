@@ -392,6 +392,34 @@ TEST_F(ConnectionManagerTest, ResetAndReconnectPassesThroughClosedBackToOpen) {
   EXPECT_EQ(observer_.controls, ConnectionControlsFor(true, true, kDeviceSerial));
 }
 
+TEST_F(ConnectionManagerTest, ReopenLooksFirstWhereTheReaderWasFoundAndOnlyThen) {
+  Serve({Reader("Plenivox 1.1", true, 460800, 1)});
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen());
+  // Switched to binary framing or not, the reader is looked for where it was found.
+  manager_.FramingSwitchedToBinary();
+  observer_ = RecordingObserver{};
+  manager_.Reopen();
+  ASSERT_TRUE(manager_.IsOpen());
+  EXPECT_EQ(observer_.scanSteps, std::vector<std::string>{"460800 binary"});
+  EXPECT_EQ(std::count(observer_.events.begin(), observer_.events.end(), "changed"), 2);
+  EXPECT_EQ(manager_.VersionText(), "Plenivox 1.1");
+
+  // An ordinary close and open scans from the start of the table again.
+  manager_.OpenOrClose();
+  observer_ = RecordingObserver{};
+  manager_.OpenOrClose();
+  ASSERT_TRUE(manager_.IsOpen());
+  EXPECT_EQ(observer_.scanSteps.front(), "9600 ascii");
+
+  // Closed, there is nothing to reopen.
+  manager_.OpenOrClose();
+  observer_ = RecordingObserver{};
+  manager_.Reopen();
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(observer_.events, std::vector<std::string>{});
+}
+
 TEST_F(ConnectionManagerTest, TimeoutGoesToTheOpenPortAndToLaterPorts) {
   Serve({Reader("Plenivox 1.1", false, 9600, 1)});
   const std::uint32_t before = manager_.TimeoutMs();

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,13 @@ ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSetti
 using ScanProgress = std::function<bool(std::int32_t baudRate, bool binaryFraming)>;
 ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings,
                            const ScanProgress& progress);
+
+// A scan that starts where the reader was last found: `lastSeen`'s rate first, its framing
+// first there, then the rest of the scan table in its order. Reopening a reader that has just
+// restarted (after a reset or a firmware update) so takes one probe instead of a search
+// through every slower rate. A rate outside the (possibly limited) table is ignored.
+ReaderPort* OpenReaderPort(std::string_view name, int scanFlags, const PortSettings& settings,
+                           const ScanProgress& progress, const std::optional<PortSettings>& lastSeen);
 
 // Drops DTR and RTS, closes the line and frees the port. Null: nothing.
 void ClosePort(ReaderPort* port);

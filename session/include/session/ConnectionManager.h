@@ -55,6 +55,10 @@ class ConnectionManager final : public ReaderConnection {
   // F7 after the "Open Reader manual" dialog: one open with these settings (protocol
   // ManualOpenChoice::kAscii or kBinary); while a reader is open this closes it.
   void OpenManually(std::int32_t baudRate, std::int32_t protocol);
+  // The open/close toggle run twice, for a reader that has just restarted (after a firmware
+  // update): a serial reader is looked for first at the rate and framing it was found at.
+  // Nothing while closed.
+  void Reopen();
   // Esc: aborts a continuous read and clears the buffers. Nothing while closed.
   void ResetCommunication();
   // At program end: a serial reader is resynchronised, reset and closed; a PC/SC connection is
@@ -134,6 +138,10 @@ class ConnectionManager final : public ReaderConnection {
   std::int32_t manualBaud_ = 9600;
   std::int32_t manualProtocol_ = 0;
   std::optional<std::uint8_t> stationId_;
+  // Where the open serial reader was found (the bootloader may switch the framing later), and
+  // the same for the one open run of Reopen.
+  PortSettings foundAt_;
+  std::optional<PortSettings> lookFirstAt_;
   std::string versionText_;
   std::string deviceId_;
 
