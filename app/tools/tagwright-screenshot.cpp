@@ -7,6 +7,10 @@
 //                                                beside the Terminal with the reader's answer
 // DESKTOP.png: the whole screen, to see the floating windows around the main window.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <numbers>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -29,6 +33,8 @@
 #include "app/gui/CTagwrightView.h"
 #include "destool/CDESTool.h"
 #include "pages/common/CViewPage.h"
+#include "pages/ksw/CKSWDiagram.h"
+#include "pages/ksw/CViewKSW.h"
 #include "sim/Card.h"
 #include "sim/CardTypes.h"
 #include "sim/PtySimulator.h"
@@ -89,6 +95,47 @@ QPixmap Beside(const QPixmap& terminal, const QPixmap& main) {
   return both;
 }
 
+// The KSW page after Get Temp. from a logger holding a day of values (one every 1350 s), and
+// its diagram window.
+bool GrabKswPage(CTagwrightApp& app, const QString& folder) {
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return false;
+  const QString values = scratch.filePath(QStringLiteral("day.txt"));
+  {
+    QFile file(values);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    // 15 June 2026, 00:00 UTC; a day's swing with passing clouds.
+    QByteArray text = "period 1350\nstart 1781481600\n";
+    for (int i = 0; i < 64; ++i) {
+      const double t = i * 1350.0;
+      const double celsius = 17.0 + 8.0 * std::sin((t / 86400.0 - 0.3) * 2 * std::numbers::pi) + 1.2 * std::sin(t / 5000.0);
+      text += QByteArray::number(celsius, 'f', 2) + "\n";
+    }
+    file.write(text);
+  }
+  const auto card = tw::sim::parseCardSpec(("ksw:" + values).toStdString());
+  if (!card.card) return false;
+  if (auto* clear = app.Terminal()->findChild<QPushButton*>(QStringLiteral("clearViewButton"))) clear->click();
+  app.Simulator()->reader(0).placeCard(*card.card);
+  app.View()->ShowPage(tw::PageId::kKsw);
+  auto* page = qobject_cast<CViewKSW*>(app.View()->Page(tw::PageId::kKsw));
+  auto* button = page != nullptr ? page->findChild<QPushButton*>(QStringLiteral("action-get-temp")) : nullptr;
+  if (button == nullptr || !button->isEnabled() || page->Diagram() == nullptr) {
+    std::fprintf(stderr, "tagwright-screenshot: no KSW page to read with\n");
+    return false;
+  }
+  button->click();
+  QTest::qWait(100);
+  CKSWDiagram* diagram = page->Diagram();
+  diagram->resize(640, 360);
+  diagram->show();
+  QTest::qWait(50);
+  bool ok = Beside(app.Terminal()->grab(), app.MainFrame()->grab()).save(folder + "/ksw-page.png");
+  ok = diagram->grab().save(folder + "/ksw-diagram.png") && ok;
+  diagram->hide();
+  return ok;
+}
+
 bool GrabPages(const QString& folder) {
   tw::sim::BusOptions bus;
   bus.readers.front().serial = {0x4B, 0x52, 0x30, 0x31, 0x17};
@@ -134,6 +181,7 @@ bool GrabPages(const QString& folder) {
       ok = false;
     }
   }
+  ok = GrabKswPage(app, folder) && ok;
   ok = GrabFirmwarePage(app, folder + "/firmware-page.png") && ok;
   return ok;
 }

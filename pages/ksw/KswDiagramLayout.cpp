@@ -69,15 +69,23 @@ KswDiagramLayout::KswDiagramLayout(Rect c, int textHeight, const KswDiagramData&
   }
   // Date and time under the first point, and under every later one whose labels keep 5 pixels
   // away from the last labels drawn.
+  // Dates and times of one font are as wide as each other: after a label that did not fit,
+  // the points before the place where one that wide would fit are not formatted at all (with
+  // 100 000 points that is most of them).
   double lastRight = 0.0;
+  double nextX = 0.0;
   for (std::size_t i = 0; i < points_.size(); ++i) {
     const double x = points_[i].x;
-    if (i > 0 && x < lastRight + kLabelGap) continue;
+    if (i > 0 && x < nextX) continue;
     std::string date = LocalText(data.Points()[i].time, "%d.%m.%Y");
     std::string time = LocalText(data.Points()[i].time, "%H:%M:%S");
     const double half = std::max(width(date), width(time)) / 2.0;
-    if (i > 0 && x - half < lastRight + kLabelGap) continue;
+    if (i > 0 && x - half < lastRight + kLabelGap) {
+      nextX = lastRight + kLabelGap + half;
+      continue;
+    }
     lastRight = x + half;
+    nextX = lastRight + kLabelGap;
     labels_.push_back(TimeLabel{x, std::move(date), std::move(time)});
   }
 }

@@ -217,7 +217,7 @@ class MainWindowTest : public QObject {
         "  Set &Factory Defaults\tCtrl+D", "  Set Register / &Flag immediately",
         "  &Apply Settings\tCtrl+W", "&Simulator", "  MIFARE Classic 1K", "  MIFARE Classic 4K",
         "  ISO 14443-B", "  ISO 15693", "  Wiegand administration card", "  Jewel",
-        "  my-d secure memory", "  MIFARE DESFire", "  ----", "  &No Card", "&Window", "  &Terminal\tCtrl+T", "  &DES Tool",
+        "  my-d secure memory", "  MIFARE DESFire", "  KSW temperature logger", "  ----", "  &No Card", "&Window", "  &Terminal\tCtrl+T", "  &DES Tool",
         "  &Edit Register\tCtrl+R", "&Help", "  &Help Topics", "  ----", "  &About..."};
     QCOMPARE(lines, expected);
     QCOMPARE(frame_->Action(Command::kOpenClose)->statusTip(), QStringLiteral("Open / Close Reader"));
