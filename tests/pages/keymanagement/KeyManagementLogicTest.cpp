@@ -373,6 +373,23 @@ TEST_P(KeyStoreOnSimulator, KeysRoundTripThroughTheStore) {
   EXPECT_FALSE(model().keyStoreLoggedIn());
 }
 
+// A reader that vanished mid-session: the login stops after its first step, the other buttons
+// still return.
+TEST_P(KeyStoreOnSimulator, AVanishedReaderStopsTheLoginAfterItsFirstStep) {
+  simulator_->stop();
+  connection_.calls.clear();
+  Press("login");
+  std::size_t logins = 0;
+  for (const auto& call : connection_.calls) logins += call.name == "ar" ? 1 : 0;
+  EXPECT_EQ(logins, 1u);
+  ASSERT_GE(context_.log.entries.size(), 2u);
+  EXPECT_EQ(context_.log.entries[context_.log.entries.size() - 2].text, Logic::kNoChallenge);
+  EXPECT_EQ(LastLogText(), "X");
+  Press("get-status");
+  Press("add-key");
+  EXPECT_FALSE(context_.TickStopped());
+}
+
 INSTANTIATE_TEST_SUITE_P(Framings, KeyStoreOnSimulator, ::testing::Values(Framing::kAscii, Framing::kBinary),
                          testing::FramingName);
 
