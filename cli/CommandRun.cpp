@@ -71,7 +71,7 @@ int SaveLog(const CliCommand& command, const CliOptions& options, const LogDocum
 }  // namespace
 
 int WorseExitCode(int a, int b) {
-  // Worst first; a code not listed ranks after success's neighbours, before success.
+  // Worst first; a code not listed ranks just above success.
   constexpr std::array kOrder{kExitUsage, kExitCannotOpen, kExitCannotInitialise, 1, kExitNoAnswer,
                               kExitPageError, kExitExpectationFailed};
   auto rank = [&](int code) {
