@@ -24,7 +24,7 @@ std::string_view DefaultTextOf(const FieldSpec& field) {
 }
 
 std::span<const std::string_view> ItemsOf(const FieldSpec& field) {
-  return field.loginKeyItems ? BuiltInDefaults().MifareLoginKeys() : field.items;
+  return field.itemsFrom == DefaultList::kNone ? field.items : BuiltInDefaults().List(field.itemsFrom);
 }
 
 CardPageLogic::CardPageLogic(PageContext& context, PageId id, std::span<const FieldSpec> fields,

@@ -45,8 +45,8 @@ struct FieldSpec {
   // Set: the initial text comes from the defaults table (the user's defaults file may replace
   // it), not from defaultText; read it with DefaultTextOf.
   DefaultId defaultFrom = DefaultId::kNone;
-  // The list holds the defaults table's Mifare login keys; read it with ItemsOf.
-  bool loginKeyItems = false;
+  // Set: the list comes from the defaults table, not from items; read it with ItemsOf.
+  DefaultList itemsFrom = DefaultList::kNone;
 };
 
 // The field's initial text and list items, from the defaults table where the field says so.

@@ -27,7 +27,7 @@ inline constexpr FieldSpec kKeyTypeField{kKeyTypeKey, kLoginGroup, "&Type", Fiel
                                          2, "AA", kKeyTypeItems};
 // Text and list from the defaults table: the first login key, and all three.
 inline constexpr FieldSpec kLoginKeyField{kLoginKeyKey, kLoginGroup, "&Key", FieldKind::kHexList, 12, {}, {},
-                                          false, DefaultId::kMifareLoginKey1, true};
+                                          false, DefaultId::kMifareLoginKey1, DefaultList::kMifareLoginKeys};
 
 inline constexpr std::string_view kLoginToolTip = "Login into a sector of a ISO14443A card.";
 inline constexpr ActionSpec kLoginAction{"login", kLoginGroup, "Login", kLoginToolTip, "login"};

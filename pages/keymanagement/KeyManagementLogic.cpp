@@ -22,13 +22,12 @@ constexpr std::string_view kKeyDataGroup = "Key Data";
 constexpr std::string_view kChangeGroup = "Change Key Type";
 constexpr std::string_view kAccessGroup = "Access Rights";
 
-constexpr std::array<std::string_view, 1> kLoginKeyItems{kKeyManagementLoginKeyPreset};
-
 constexpr std::array<FieldSpec, 11> kFields{{
     {Logic::kLoginKeyTypeKey, "", "Key T&ype", FieldKind::kHexEdit, 0, "0", {}},
     {Logic::kKeyTypeKey, "", "Key &Type", FieldKind::kHexEdit, 0, "0", {}},
     {Logic::kLoginKeyIndexKey, "", "Key &Index", FieldKind::kHexEdit, 2, "00", {}},
-    {Logic::kLoginKeyKey, "", "&Login Key", FieldKind::kHexList, 32, kKeyManagementLoginKeyPreset, kLoginKeyItems},
+    {Logic::kLoginKeyKey, "", "&Login Key", FieldKind::kHexList, 32, {}, {}, false,
+     DefaultId::kKeyManagementLoginKey, DefaultList::kKeyManagementLoginKey},
     {Logic::kKeyDataKey, kKeyDataGroup, "&Key", FieldKind::kHexEdit, 32, "00000000000000000000000000000000", {}},
     {Logic::kUserDataKey, kKeyDataGroup, "&User Data", FieldKind::kHexEdit, 20, "000000000000", {}},
     {Logic::kMydKeyTypeKey, kKeyDataGroup, "T&ype", FieldKind::kHexEdit, 0, "0", {}},

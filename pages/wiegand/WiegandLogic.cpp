@@ -49,7 +49,7 @@ constexpr std::array<FieldSpec, 18> kFields{{
     {W::kAdminSectorKey, kAdminGroup, "Sector", FieldKind::kHexEdit, 2, "01", {}},
     {W::kLoginSectorKey, kLoginGroup, "&Sector", FieldKind::kHexEdit, 2, "01", {}},
     {W::kLoginKeyTypeKey, kLoginGroup, "&Type", FieldKind::kHexList, 2, "AA", kKeyTypeItems},
-    {W::kLoginKeyKey, kLoginGroup, "&Key", FieldKind::kHexList, 12, {}, {}, false, DefaultId::kMifareLoginKey1, true},
+    {W::kLoginKeyKey, kLoginGroup, "&Key", FieldKind::kHexList, 12, {}, {}, false, DefaultId::kMifareLoginKey1, DefaultList::kMifareLoginKeys},
 }};
 
 constexpr std::string_view kRead = "read";

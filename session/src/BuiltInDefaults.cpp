@@ -67,6 +67,16 @@ std::string_view DefaultsTable::Value(DefaultId id) const {
 void DefaultsTable::Refresh() {
   loginKeys_ = {values_[Index(DefaultId::kMifareLoginKey1)], values_[Index(DefaultId::kMifareLoginKey2)],
                 values_[Index(DefaultId::kMifareLoginKey3)]};
+  keyManagementLoginKey_ = {values_[Index(DefaultId::kKeyManagementLoginKey)]};
+}
+
+std::span<const std::string_view> DefaultsTable::List(DefaultList list) const {
+  switch (list) {
+    case DefaultList::kMifareLoginKeys: return loginKeys_;
+    case DefaultList::kKeyManagementLoginKey: return keyManagementLoginKey_;
+    case DefaultList::kNone: break;
+  }
+  return {};
 }
 
 void DefaultsTable::Read(const std::string& path, std::vector<std::string>& warnings) {

@@ -68,10 +68,13 @@ TEST_P(DefaultsFileTest, OverridesOnlyWithValidValues) {
     EXPECT_EQ(warnings[i].find("5C3E91G7"), std::string::npos) << warnings[i];
     EXPECT_EQ(warnings[i].find("11223344556"), std::string::npos) << warnings[i];
   }
-  const auto keys = table.MifareLoginKeys();
+  const auto keys = table.List(DefaultList::kMifareLoginKeys);
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[0], table.Value(DefaultId::kMifareLoginKey1));
   EXPECT_EQ(keys[2], table.Value(DefaultId::kMifareLoginKey3));
+  const auto keyManagement = table.List(DefaultList::kKeyManagementLoginKey);
+  ASSERT_EQ(keyManagement.size(), 1u);
+  EXPECT_EQ(keyManagement[0], table.Value(DefaultId::kKeyManagementLoginKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,7 @@ enum class DefaultId {
   kWiegandUserKey,   // the Wiegand page's user and administration keys
   kWiegandAdminKey,
   kDesToolKey,       // the example key in the DES tool's key list
+  kKeyManagementLoginKey,  // the Key management page's login key and its list
   kCount,
   kNone = kCount,    // a field whose initial text is its own
 };
@@ -42,7 +43,15 @@ inline constexpr std::array<DefaultEntry, static_cast<std::size_t>(DefaultId::kC
     {DefaultId::kWiegandUserKey, "WiegandUserKey", "6A0F3DB5C28E", 12, 0},
     {DefaultId::kWiegandAdminKey, "WiegandAdminKey", "6A0F3DB5C28E", 12, 0},
     {DefaultId::kDesToolKey, "DesToolKey", "7B2E05C9A1D4386F0E5A92C7B13D684E", 16, 32},
+    {DefaultId::kKeyManagementLoginKey, "KeyManagementLoginKey", "7B2E05C9A1D4386F0E5A92C7B13D684E", 32, 16},
 }};
+
+// Lists a field can take from the table.
+enum class DefaultList {
+  kNone,
+  kMifareLoginKeys,        // the card pages' three login keys
+  kKeyManagementLoginKey,  // the Key management page's one login key
+};
 
 // A defaults file is a few lines; anything larger was not meant as one.
 inline constexpr std::size_t kDefaultsFileMaxSize = 16 * 1024;
@@ -67,8 +76,8 @@ class DefaultsTable {
   ~DefaultsTable();
 
   std::string_view Value(DefaultId id) const;
-  // The three login keys in order: the login key list of the card pages.
-  std::span<const std::string_view> MifareLoginKeys() const { return loginKeys_; }
+  // The entries of a list, as views into the table; empty for kNone.
+  std::span<const std::string_view> List(DefaultList list) const;
 
  private:
   void Read(const std::string& path, std::vector<std::string>& warnings);
@@ -76,6 +85,7 @@ class DefaultsTable {
 
   std::array<std::string, kDefaultEntries.size()> values_;
   std::array<std::string_view, 3> loginKeys_;
+  std::array<std::string_view, 1> keyManagementLoginKey_;
 };
 
 // "$XDG_CONFIG_HOME/tagwright/defaults.ini"; with XDG_CONFIG_HOME unset, empty or relative,
@@ -88,8 +98,5 @@ const DefaultsTable& BuiltInDefaults();
 
 // The bootloader PIN the "Enter PIN Code" dialog starts with.
 inline std::string_view BootloaderPinPreset() { return BuiltInDefaults().Value(DefaultId::kBootloaderPin); }
-
-// The login key the Key management page offers (32 hex digits, a 16-byte triple-DES key).
-inline constexpr std::string_view kKeyManagementLoginKeyPreset = "7B2E05C9A1D4386F0E5A92C7B13D684E";
 
 }  // namespace tw
