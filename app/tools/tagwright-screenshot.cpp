@@ -61,12 +61,22 @@ const PageScene kPageScenes[] = {
     {tw::PageId::kJewel, "jewel-page.png", {{"Add", "10"}, {"Data", "5A"}},
      {"get-uid", "write-e", "read-all"}, "jewel:0A1B2C3D"},
     {tw::PageId::kMyD, "myd-page.png", {}, {"authenticate", "send"}, "myd"},
+    // Creates an application (Command 7, Create Application), lists and selects it.
+    {tw::PageId::kDesfire, "desfire-page.png", {{"Command", "7"}, {"Data", "A1A2A30F02"}},
+     {"send", "get-app-ids", "select-app", "get-file-ids"}, "desfire"},
 };
 
 void TypeInto(QWidget* field, const char* text) {
   QLineEdit* edit = qobject_cast<QLineEdit*>(field);
   if (edit == nullptr) {
-    if (auto* combo = qobject_cast<QComboBox*>(field)) edit = combo->lineEdit();
+    if (auto* combo = qobject_cast<QComboBox*>(field)) {
+      // A drop-down list without an edit takes the index.
+      if (!combo->isEditable()) {
+        combo->setCurrentIndex(QString::fromLatin1(text).toInt());
+        return;
+      }
+      edit = combo->lineEdit();
+    }
   }
   if (edit == nullptr) return;
   edit->setFocus();
