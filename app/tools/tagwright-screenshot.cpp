@@ -71,12 +71,22 @@ const PageScene kPageScenes[] = {
     {tw::PageId::kKeyManagement, "key-management-page.png",
      {{"KeyData", "00112233445566778899AABBCCDDEEFF"}, {"UserData", "011234560203"}},
      {"login", "add-key", "get-status"}},
+    // Creates an application (Command 7, Create Application), lists and selects it.
+    {tw::PageId::kDesfire, "desfire-page.png", {{"Command", "7"}, {"Data", "A1A2A30F02"}},
+     {"send", "get-app-ids", "select-app", "get-file-ids"}, "desfire"},
 };
 
 void TypeInto(QWidget* field, const char* text) {
   QLineEdit* edit = qobject_cast<QLineEdit*>(field);
   if (edit == nullptr) {
-    if (auto* combo = qobject_cast<QComboBox*>(field)) edit = combo->lineEdit();
+    if (auto* combo = qobject_cast<QComboBox*>(field)) {
+      // A drop-down list without an edit takes the index.
+      if (!combo->isEditable()) {
+        combo->setCurrentIndex(QString::fromLatin1(text).toInt());
+        return;
+      }
+      edit = combo->lineEdit();
+    }
   }
   if (edit == nullptr) return;
   edit->setFocus();

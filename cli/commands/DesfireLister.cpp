@@ -67,9 +67,11 @@ std::string ParseDesfireKey(std::string_view text, DesfireKey& key) {
 }
 
 DesfireLister::Answer DesfireLister::Exchange(int operation, const std::vector<std::uint8_t>& parameters) {
-  const DataBuffer data = ascii_ ? TextData(ToHex(parameters)) : CountedData(parameters);
+  DataBuffer data = ascii_ ? TextData(ToHex(parameters)) : CountedData(parameters);
   DataBuffer buffer{};
   link_.Operation(operation, data, buffer);
+  // The parameters of an authentication hold the key.
+  data.fill(0);
   Answer answer;
   std::vector<std::uint8_t> bytes;
   if (ascii_) {

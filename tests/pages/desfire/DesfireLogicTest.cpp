@@ -10,6 +10,8 @@
 
 #include "pages/desfire/DesfireLogic.h"
 #include "session/SettingsSections.h"
+#include "sim/CardTypes.h"
+#include "tests/pages/common/PageOnSimulator.h"
 #include "tests/support/FakeConnection.h"
 #include "tests/support/FakePageContext.h"
 #include "tests/support/FixedAnswers.h"
@@ -382,6 +384,90 @@ TEST_P(DesfirePage, ReopeningSwitchesTheSamOffAndStartsTheListsAgain) {
   page_->UpdateForReader();
   EXPECT_FALSE(page_->IsEnabled(DesfireLogic::kSam1));
   EXPECT_EQ(page_->DisabledReason(DesfireLogic::kLogin), "no reader is open");
+}
+
+// ---- against the simulated reader, card and SAM --------------------------------------------
+
+class DesfireOnSimulator : public testing::PageOnSimulator,
+                           public ::testing::WithParamInterface<testing::Framing> {
+ protected:
+  void SetUp() override {
+    Open("Plenivox 1.1", GetParam());
+    sim::CardSpec spec = sim::parseCardSpec("desfire");
+    ASSERT_TRUE(spec.valid && spec.card);
+    model().placeCard(std::move(*spec.card));
+  }
+  // The answer as the log shows it: text, or the counted string's bytes as hex.
+  std::string LastAnswer() const {
+    const Entry& entry = context_.log.entries.back();
+    return entry.bytes.empty() ? entry.text : ToHex(entry.bytes);
+  }
+  void Set(DesfireLogic& page, std::string_view key, std::string_view text) {
+    ASSERT_TRUE(page.SetField(key, text));
+    page.LeaveField(key);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Framings, DesfireOnSimulator,
+                         ::testing::Values(testing::Framing::kAscii, testing::Framing::kBinary),
+                         testing::FramingName);
+
+TEST_P(DesfireOnSimulator, ASessionOnTheSimulatedCardAndSam) {
+  DesfireLogic page(context_);
+  page.UpdateForReader();
+  ASSERT_TRUE(page.IsEnabled(DesfireLogic::kGetAppIds)) << page.DisabledReason(DesfireLogic::kGetAppIds);
+  testing::FixedAnswers no(false);
+
+  Set(page, "Command", "Create Application");
+  Set(page, "Data", "A1A2A30F02");
+  page.Run(DesfireLogic::kSend, no);
+  EXPECT_EQ(LastAnswer(), "00");
+  page.Run(DesfireLogic::kGetAppIds, no);
+  EXPECT_EQ(ItemsOf(page, "AppID"), (std::vector<std::string>{"A1A2A3", "000000"}));
+
+  // Mode 1 is confirmed by the reader; the SAM selects the application as well.
+  page.Run(DesfireLogic::kSam1, no);
+  EXPECT_EQ(LastAnswer(), "01");
+  ASSERT_TRUE(page.SamOn());
+  context_.log.entries.clear();
+  page.Run(DesfireLogic::kSelectApp, no);
+  ASSERT_EQ(context_.log.entries.size(), 4u);
+  EXPECT_EQ(context_.log.entries[0], Text("Tag ", kLogGreen));
+  EXPECT_EQ(context_.log.entries[2], Text("SAM ", kLogGreen));
+  EXPECT_EQ(LastAnswer(), "9000");
+  page.Run(DesfireLogic::kSamOff, no);
+  EXPECT_EQ(LastAnswer(), "00");
+
+  // SAM OFF started the lists again. A wrong key: the card's authentication error is logged.
+  EXPECT_EQ(page.Field("AppID"), "000000");
+  Set(page, "AppID", "A1A2A3");
+  page.Run(DesfireLogic::kSelectApp, no);
+  Set(page, "AuthData", "11111111111111111111111111111111");
+  page.Run(DesfireLogic::kLogin, no);
+  EXPECT_EQ(LastAnswer(), GetParam() == testing::Framing::kAscii ? "S91AE" : "5391AE");
+  Set(page, "AuthData", "00000000000000000000000000000000");
+  page.Run(DesfireLogic::kLogin, no);
+  EXPECT_EQ(LastAnswer(), "00");
+
+  // A file with its settings, written and read back enciphered.
+  Set(page, "FileID", "01");
+  Set(page, "ComSet", "03");
+  Set(page, "Access", "0000");
+  page.Run(DesfireLogic::kSetFileSettings, no);
+  for (const auto& [command, data] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"Create Standard Data File", "400000"}, {"Write Data", "000000112233445566778899AABBCCDDEEFF"}}) {
+    Set(page, "Command", command);
+    Set(page, "Data", data);
+    page.Run(DesfireLogic::kSend, no);
+    EXPECT_EQ(LastAnswer(), "00") << command;
+  }
+  page.Run(DesfireLogic::kGetFileIds, no);
+  EXPECT_EQ(ItemsOf(page, "FileID"), (std::vector<std::string>{"01"}));
+  Set(page, "Command", "Read Data");
+  Set(page, "Data", "000000100000");
+  page.Run(DesfireLogic::kSend, no);
+  EXPECT_EQ(LastAnswer(), "00112233445566778899AABBCCDDEEFF00");
+  EXPECT_FALSE(context_.TickStopped());
 }
 
 // ---- fields -------------------------------------------------------------------------------
