@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "readerlib/BlockCipher.h"
 #include "readerlib/DataBuffer.h"
 
 namespace tw::cli {
@@ -52,26 +53,40 @@ constexpr int kOpGetFileSettings = 13;
 
 }  // namespace
 
+DesfireKey::~DesfireKey() { SecureWipe(key.data(), key.size()); }
+
+std::string ParseDesfireKeyNumber(std::string_view number, DesfireKey& key) {
+  if (number.empty() || number.size() > 2 || !AllHex(number)) return "the key number is one or two hex digits";
+  key.number = HexPairValue(number.size() == 1 ? "0" + std::string(number) : std::string(number));
+  return {};
+}
+
+bool ParseDesfireKeyHex(std::string_view hex, DesfireKey& key) {
+  if ((hex.size() != 16 && hex.size() != 32) || !AllHex(hex)) return false;
+  for (std::size_t i = 0; i < 16; ++i) key.key[i] = HexPairValue(hex.substr((2 * i) % hex.size(), 2));
+  return true;
+}
+
 std::string ParseDesfireKey(std::string_view text, DesfireKey& key) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return "--key takes KEYNO:HEX (e.g. 0:00000000000000000000000000000000)";
-  const std::string_view number = text.substr(0, colon);
-  const std::string_view hex = text.substr(colon + 1);
-  if (number.empty() || number.size() > 2 || !AllHex(number)) return "--key: the key number is one or two hex digits";
-  if ((hex.size() != 16 && hex.size() != 32) || !AllHex(hex)) {
+  if (std::string problem = ParseDesfireKeyNumber(text.substr(0, colon), key); !problem.empty()) {
+    return "--key: " + problem;
+  }
+  if (!ParseDesfireKeyHex(text.substr(colon + 1), key)) {
     return "--key: the key is 16 hex digits (DES) or 32 (two-key triple DES)";
   }
-  key.number = HexPairValue(number.size() == 1 ? "0" + std::string(number) : std::string(number));
-  for (std::size_t i = 0; i < 16; ++i) key.key[i] = HexPairValue(hex.substr((2 * i) % hex.size(), 2));
   return {};
 }
 
 DesfireLister::Answer DesfireLister::Exchange(int operation, const std::vector<std::uint8_t>& parameters) {
-  DataBuffer data = ascii_ ? TextData(ToHex(parameters)) : CountedData(parameters);
+  std::string text = ascii_ ? ToHex(parameters) : std::string();
+  DataBuffer data = ascii_ ? TextData(text) : CountedData(parameters);
   DataBuffer buffer{};
   link_.Operation(operation, data, buffer);
   // The parameters of an authentication hold the key.
-  data.fill(0);
+  SecureWipe(text.data(), text.size());
+  SecureWipe(data.data(), data.size());
   Answer answer;
   std::vector<std::uint8_t> bytes;
   if (ascii_) {
@@ -122,7 +137,7 @@ bool DesfireLister::Authenticate(const DesfireKey& key, std::string_view indent,
   parameters[0] = key.number;
   std::copy(key.key.begin(), key.key.end(), parameters.begin() + 1);
   const Answer answer = Exchange(kOpAuthenticate, parameters);
-  std::fill(parameters.begin(), parameters.end(), std::uint8_t{0});
+  SecureWipe(parameters.data(), parameters.size());
   if (answer.ok) {
     out_ << indent << "authenticated with key " << static_cast<int>(key.number) << '\n';
     return true;

@@ -16,14 +16,25 @@
 
 namespace tw::cli {
 
+// A key and its number on the card; the key bytes are wiped when it goes.
 struct DesfireKey {
   std::uint8_t number = 0;
   std::array<std::uint8_t, 16> key{};  // an 8-byte DES key is given twice
+  DesfireKey() = default;
+  DesfireKey(const DesfireKey&) = default;
+  DesfireKey& operator=(const DesfireKey&) = default;
+  ~DesfireKey();
 };
 
 // "KEYNO:HEX": a key number of one or two hex digits, a key of 16 or 32 hex digits. Returns
 // the usage error, or empty.
 std::string ParseDesfireKey(std::string_view text, DesfireKey& key);
+
+// The key number alone: one or two hex digits. Returns the usage error, or empty.
+std::string ParseDesfireKeyNumber(std::string_view text, DesfireKey& key);
+
+// The key alone: 16 hex digits (DES) or 32 (two-key triple DES). False otherwise.
+bool ParseDesfireKeyHex(std::string_view hex, DesfireKey& key);
 
 struct DesfireListOutcome {
   enum class Failure { kNone, kNoAnswer, kNoCard, kRefused };
