@@ -364,7 +364,7 @@ int RunPage(const std::any& parsed, CommandContext& context) {
       context.err << "tagwright-cli: --csv: no values were read (the KSW page's get-temp reads them)\n";
       return kExitPageError;
     }
-    const AtomicFileWriter::Result written = AtomicFileWriter::Replace(*request.csv, *csv);
+    const AtomicFileWriter::Result written = AtomicFileWriter::Replace(*request.csv, *csv, AtomicFileWriter::Links::kRefuse);
     if (!written.ok) {
       context.err << "tagwright-cli: --csv " << *request.csv << ": " << written.message << '\n';
       return kExitPageError;

@@ -189,7 +189,8 @@ void KswLogic::GetTemp() {
   LogSink& log = Context().Log();
   diagram_.Clear();
   values_ = logger_.ReadValues();
-  valuesRead_ = true;
+  // Nothing read is not an empty logger: a file must not be replaced by a header alone.
+  valuesRead_ = !values_.empty();
   if (values_.empty()) {
     log.AppendLog(kNoValues, kLogRed);
     log.AppendLog(kInField, kLogRed);

@@ -20,24 +20,37 @@ AtomicFileWriter::Result Failure(std::string_view step, const std::string& path,
   return result;
 }
 
-// Follows a symbolic link so that the link survives the rename.
-std::string ResolveTarget(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      std::string target(resolved);
-      std::free(resolved);
-      return target;
-    }
-  }
-  return path;
-}
-
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// The kernel's protected_symlinks rule: a link in a sticky world-writable folder is followed
+// only when this user owns it or the link's owner owns the folder.
+bool MayFollow(const std::string& path, const struct stat& link) {
+  struct stat folder {};
+  if (stat(DirectoryOf(path).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The file to replace: the name itself, or where a link under it points so that the link
+// survives the rename. Empty with `error` set when the link may not be followed.
+std::string ResolveTarget(const std::string& path, AtomicFileWriter::Links links, int& error) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  if (links == AtomicFileWriter::Links::kRefuse || !MayFollow(path, info)) {
+    error = ELOOP;
+    return {};
+  }
+  if (char* resolved = realpath(path.c_str(), nullptr)) {
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+  }
+  return path;
 }
 
 std::string BaseNameOf(const std::string& path) {
@@ -79,10 +92,14 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-AtomicFileWriter::Result AtomicFileWriter::Replace(const std::string& path,
-                                                   std::string_view content) {
+AtomicFileWriter::Result AtomicFileWriter::Replace(const std::string& path, std::string_view content,
+                                                   Links links) {
   if (path.empty()) return Failure("Cannot write", path, ENOENT);
-  const std::string target = ResolveTarget(path);
+  int linkError = 0;
+  const std::string target = ResolveTarget(path, links, linkError);
+  if (target.empty()) {
+    return Result{false, linkError, "\"" + path + "\" is a symbolic link that is not followed here; name the file itself."};
+  }
   // A FIFO, a device or a folder under the name is not a file to replace: renaming over it
   // would destroy it (as root even /dev/null).
   struct stat present {};

@@ -82,9 +82,14 @@ class CliKswCase : public CliKswPage, public ::testing::WithParamInterface<KswCa
 TEST_P(CliKswCase, RefusesWithAMessage) {
   const KswCase& c = GetParam();
   std::filesystem::create_directory(folder_ / "folder.csv");
+  WriteWholeFile(folder_ / "kept.csv", "kept");
+  std::filesystem::create_symlink("kept.csv", folder_ / "link.csv");
   const CliRun run = RunCli(c.arguments, folder_.Path());
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  // A refused run writes no file, and never through the link.
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "v.csv"));
+  EXPECT_EQ(ReadWholeFile(folder_ / "kept.csv"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--csv: no values were read"},
         KswCase{"CsvOntoAFolder", "--simulate 'Plenivox 1.1' --card ksw:day.txt page KSW get-temp --csv folder.csv", 6,
                 "--csv folder.csv"},
+        KswCase{"CsvAfterAFailedRead", "--simulate 'Plenivox 1.1' --card ksw page KSW get-temp --csv v.csv", 6,
+                "--csv: no values were read"},
+        KswCase{"CsvThroughALink", "--simulate 'Plenivox 1.1' --card ksw:day.txt page KSW get-temp --csv link.csv", 6,
+                "is a symbolic link"},
         KswCase{"CsvWithoutFile", "--simulate 'Plenivox 1.1' page KSW get-temp --csv", 2, "--csv needs a FILE"},
         KswCase{"NoIso15693", "--simulate 'Zwyn 2.2' --card ksw page KSW get-temp", 2, "lacks \"use iso15693\""}),
     [](const auto& info) { return std::string(info.param.name); });

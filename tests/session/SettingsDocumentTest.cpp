@@ -115,6 +115,31 @@ TEST_F(SettingsDocumentTest, SaveKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"link.cfg", "target.cfg"}));
 }
 
+// A link another user planted in a shared sticky folder (as in /tmp) must not make us replace
+// the file it points to; an export refuses every link.
+TEST_F(SettingsDocumentTest, LinksAreFollowedOnlyWhereTheKernelWouldFollowThem) {
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string target = PathOf("victim.cfg");
+  WriteFile(target, "old");
+  const std::string link = (shared / "link.cfg").string();
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+  // Our own link is followed; as an export it is refused.
+  EXPECT_FALSE(AtomicFileWriter::Replace(link, "new", AtomicFileWriter::Links::kRefuse).ok);
+  EXPECT_EQ(ReadFile(target), "old");
+  ASSERT_TRUE(AtomicFileWriter::Replace(link, "new").ok);
+  EXPECT_EQ(ReadFile(target), "new");
+
+  if (lchown(link.c_str(), 4242, 4242) != 0) GTEST_SKIP() << "giving the link away needs root";
+  const AtomicFileWriter::Result planted = AtomicFileWriter::Replace(link, "evil");
+  EXPECT_FALSE(planted.ok);
+  EXPECT_NE(planted.message.find("symbolic link"), std::string::npos) << planted.message;
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
 // A write that fails half-way (here: the file size limit) must leave the old file whole and
 // no temporary file behind. The limit applies to the whole process, so a child runs the save.
 TEST_F(SettingsDocumentTest, FailedSaveLeavesTheOldFileWhole) {

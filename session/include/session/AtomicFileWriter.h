@@ -16,11 +16,18 @@ class AtomicFileWriter {
     std::string message;  // the failed step and the system's reason, for the user
   };
 
-  // A symbolic link is kept and its target replaced. An existing file keeps its permission
-  // bits; a new one gets the process's default permissions. A target that exists and is not a
-  // regular file (FIFO, device, folder) is refused and left alone. On failure the temporary
-  // file is removed again.
-  static Result Replace(const std::string& path, std::string_view content);
+  enum class Links {
+    kFollow,  // a symbolic link is kept and its target replaced
+    kRefuse,  // a symbolic link under the name is refused (files the program exports)
+  };
+
+  // An existing file keeps its permission bits; a new one gets the process's default
+  // permissions. A target that exists and is not a regular file (FIFO, device, folder) is
+  // refused and left alone. A link is followed only where the kernel's protected_symlinks rule
+  // would follow it: not a link in a sticky world-writable folder (/tmp) owned by someone
+  // else, which another user could have planted to make us replace a file of theirs choosing.
+  // On failure the temporary file is removed again.
+  static Result Replace(const std::string& path, std::string_view content, Links links = Links::kFollow);
 };
 
 }  // namespace tw
