@@ -16,22 +16,9 @@ namespace tw::sim {
 
 namespace {
 
-constexpr std::uint8_t kFlagInventory = 0x04;
-constexpr std::uint8_t kFlagSelect = 0x10;
-constexpr std::uint8_t kFlagAddress = 0x20;
-constexpr std::uint8_t kFlagOption = 0x40;
-constexpr std::uint8_t kInventory = 0x01;
-constexpr std::uint8_t kStayQuiet = 0x02;
-constexpr std::uint8_t kReadSingle = 0x20;
-constexpr std::uint8_t kWriteSingle = 0x21;
-constexpr std::uint8_t kSelect = 0x25;
-constexpr std::uint8_t kResetToReady = 0x26;
-constexpr std::uint8_t kSystemInfo = 0x2B;
 constexpr std::uint8_t kStop = 0xA0;
 constexpr std::uint8_t kStart = 0xA1;
 constexpr std::uint8_t kStatus = 0xA2;
-constexpr std::uint8_t kDsfid = 0x00;
-constexpr std::size_t kUidSize = 8;
 constexpr std::uint8_t kIsLogging = 0x01;
 constexpr std::uint8_t kIsPeak = 0x02;
 constexpr std::size_t kStartParams = 8;
@@ -39,13 +26,6 @@ constexpr std::uint32_t kLastSampleNumber = 0xFFFF;
 constexpr std::uint8_t kAbove = 1;
 constexpr std::uint8_t kBelow = 2;
 constexpr std::size_t kMostValueFileBytes = 64 * 1024;
-
-constexpr std::uint8_t kNotSupported = 0x01;
-constexpr std::uint8_t kFormat = 0x02;
-constexpr std::uint8_t kNoSuchBlock = 0x10;
-constexpr std::uint8_t kLocked = 0x12;
-
-std::vector<std::uint8_t> error(std::uint8_t code) { return {0x01, code}; }
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -194,16 +174,6 @@ std::optional<Card> KswCard::loadValues(std::string_view path, std::string& erro
   return card;
 }
 
-std::vector<std::uint8_t> KswCard::uidOnAir() const {
-  std::vector<std::uint8_t> onAir(image_.uid.rbegin(), image_.uid.rend());
-  onAir.resize(kUidSize, 0x00);
-  return onAir;
-}
-
-std::uint8_t* KswCard::block(std::size_t index) {
-  return image_.blocks[index / 4].data() + (index % 4) * kBlockBytes;
-}
-
 std::uint16_t KswCard::word(std::size_t index, std::size_t byte) {
   const std::uint8_t* b = block(index);
   return static_cast<std::uint16_t>(b[byte] | b[byte + 1] << 8);
@@ -297,67 +267,8 @@ CardAnswer KswCard::status() {
                                    static_cast<std::uint8_t>(now & 0xFF), static_cast<std::uint8_t>(now >> 8)};
 }
 
-CardAnswer KswCard::transceive(CardFrame f, FrameKind kind) {
-  if (kind != FrameKind::Vicinity || f.size() < 2) return std::nullopt;
-  const std::uint8_t flags = f[0];
-  const std::uint8_t command = f[1];
-  CardFrame p = f.subspan(2);
-  if ((flags & kFlagInventory) != 0) {
-    if (command != kInventory || state_ == State::Quiet) return std::nullopt;
-    // Only the unmasked inventory is answered.
-    if (p.size() != 1 || p[0] != 0) return std::nullopt;
-    std::vector<std::uint8_t> answer{0x00, kDsfid};
-    const auto uid = uidOnAir();
-    answer.insert(answer.end(), uid.begin(), uid.end());
-    return answer;
-  }
-  if ((flags & kFlagAddress) != 0) {
-    const auto uid = uidOnAir();
-    if (p.size() < kUidSize || !std::equal(uid.begin(), uid.end(), p.begin())) return std::nullopt;
-    p = p.subspan(kUidSize);
-  } else if ((flags & kFlagSelect) != 0) {
-    if (state_ != State::Selected) return std::nullopt;
-  } else if (state_ == State::Quiet || command == kStayQuiet || command == kSelect) {
-    return std::nullopt;
-  }
-
+CardAnswer KswCard::custom(std::uint8_t command, CardFrame p) {
   switch (command) {
-    case kStayQuiet:
-      state_ = State::Quiet;
-      return std::nullopt;
-    case kSelect:
-      state_ = State::Selected;
-      return std::vector<std::uint8_t>{0x00};
-    case kResetToReady:
-      state_ = State::Ready;
-      return std::vector<std::uint8_t>{0x00};
-    case kReadSingle: {
-      if (p.size() != 1) return error(kFormat);
-      if (p[0] >= kBlocks) return error(kNoSuchBlock);
-      std::vector<std::uint8_t> answer{0x00};
-      if ((flags & kFlagOption) != 0) answer.push_back(p[0] >= kStartTimeBlock ? 0x00 : 0x01);
-      const auto* data = block(p[0]);
-      answer.insert(answer.end(), data, data + kBlockBytes);
-      return answer;
-    }
-    case kWriteSingle: {
-      if (p.size() != 1 + kBlockBytes) return error(kFormat);
-      if (p[0] >= kBlocks) return error(kNoSuchBlock);
-      if (p[0] < kStartTimeBlock) return error(kLocked);
-      std::copy(p.begin() + 1, p.end(), block(p[0]));
-      markChanged();
-      return std::vector<std::uint8_t>{0x00};
-    }
-    case kSystemInfo: {
-      // Memory size and IC reference present; the IC reference is the sensor's range code.
-      std::vector<std::uint8_t> answer{0x00, 0x0C};
-      const auto uid = uidOnAir();
-      answer.insert(answer.end(), uid.begin(), uid.end());
-      answer.push_back(static_cast<std::uint8_t>(kBlocks - 1));
-      answer.push_back(static_cast<std::uint8_t>(kBlockBytes - 1));
-      answer.push_back(block(kRangeBlock)[0]);
-      return answer;
-    }
     case kStop:
       if (!p.empty()) return error(kFormat);
       block(kStateBlock)[0] &= static_cast<std::uint8_t>(~kIsLogging);

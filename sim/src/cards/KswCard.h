@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "sim/Card.h"
-#include "sim/src/cards/CardTechnology.h"
+#include "sim/src/cards/Iso15693Tag.h"
 
 namespace tw::sim {
 
@@ -32,10 +32,9 @@ namespace tw::sim {
 // A sample outside the limits is stored with its sample number as the time index; with peak
 // logging only the most extreme sample of each excursion beyond a limit is kept. Logging
 // stops storing when the 64 value blocks are full or the sample number passes FFFFh.
-class KswCard : public CardTechnology {
+class KswCard : public Iso15693Tag {
  public:
   static constexpr std::size_t kBlocks = 0x50;
-  static constexpr std::size_t kBlockBytes = 4;
   static constexpr std::size_t kRows = kBlocks / 4;
   static constexpr std::size_t kValueBlocks = 0x40;
   static constexpr std::uint8_t kStateBlock = 0x40;
@@ -62,22 +61,29 @@ class KswCard : public CardTechnology {
   // The raw value of a temperature for calibration c1, c2 of range code 0.
   static std::uint16_t rawOf(double celsius);
 
-  explicit KswCard(Card& image) : image_(image) {}
+  explicit KswCard(Card& image) : Iso15693Tag(image, kBlocks) {}
 
-  Radio radio() const override { return Radio::Iso15693; }
-  void powerUp() override { state_ = State::Ready; }
   // The reader's select finds the logger and leaves it selected.
   std::vector<std::uint8_t> select() override {
     state_ = State::Selected;
     return image_.uid;
   }
-  CardAnswer transceive(CardFrame frame, FrameKind kind) override;
   bool advanceClock(std::uint32_t seconds) override;
 
+ protected:
+  // Only the plain inventory is answered.
+  bool takesMaskedInventory() const override { return false; }
+  // Only the user blocks are writable.
+  std::uint8_t lockStatus(std::size_t index) const override { return index >= kStartTimeBlock ? 0x00 : 0x01; }
+  bool writable(std::size_t index) const override { return index >= kStartTimeBlock; }
+  // Memory size and IC reference; the IC reference is the sensor's range code.
+  SystemInformation systemInformation() override {
+    return {.dsfidAndAfi = false, .icReference = block(kRangeBlock)[0]};
+  }
+  // A0h stop, A1h start, A2h status.
+  CardAnswer custom(std::uint8_t command, CardFrame params) override;
+
  private:
-  enum class State { Ready, Quiet, Selected };
-  std::vector<std::uint8_t> uidOnAir() const;
-  std::uint8_t* block(std::size_t index);
   std::uint16_t word(std::size_t block, std::size_t byte);
   void setWord(std::size_t block, std::size_t byte, std::uint16_t value);
   std::uint32_t clock();
@@ -85,9 +91,6 @@ class KswCard : public CardTechnology {
   CardAnswer start(CardFrame params);
   CardAnswer status();
   void sample(std::uint32_t number);
-
-  Card& image_;
-  State state_ = State::Ready;
 };
 
 }  // namespace tw::sim

@@ -1,4 +1,4 @@
-#include "sim/src/cards/Iso15693Card.h"
+#include "sim/src/cards/Iso15693Tag.h"
 
 #include <algorithm>
 
@@ -18,58 +18,61 @@ constexpr std::uint8_t kWriteSingle = 0x21;
 constexpr std::uint8_t kSelect = 0x25;
 constexpr std::uint8_t kResetToReady = 0x26;
 constexpr std::uint8_t kSystemInfo = 0x2B;
+constexpr std::uint8_t kInfoDsfid = 0x01;
+constexpr std::uint8_t kInfoAfi = 0x02;
+constexpr std::uint8_t kInfoMemory = 0x04;
+constexpr std::uint8_t kInfoIcReference = 0x08;
 constexpr std::uint8_t kDsfid = 0x00;
 constexpr std::uint8_t kAfi = 0x00;
 constexpr std::size_t kUidSize = 8;
 
-std::vector<std::uint8_t> error(std::uint8_t code) { return {0x01, code}; }
-constexpr std::uint8_t kNotSupported = 0x01;
-constexpr std::uint8_t kFormat = 0x02;
-constexpr std::uint8_t kNoSuchBlock = 0x10;
-
 }  // namespace
 
-std::vector<std::uint8_t> Iso15693Card::uidOnAir() const {
+std::vector<std::uint8_t> Iso15693Tag::uidOnAir() const {
   std::vector<std::uint8_t> onAir(image_.uid.rbegin(), image_.uid.rend());
   onAir.resize(kUidSize, 0x00);
   return onAir;
 }
 
-std::uint8_t* Iso15693Card::block(std::size_t index) {
+std::uint8_t* Iso15693Tag::block(std::size_t index) {
   return image_.blocks[index / 4].data() + (index % 4) * kBlockBytes;
 }
 
-CardAnswer Iso15693Card::inventory(std::uint8_t flags, CardFrame p) const {
+CardAnswer Iso15693Tag::inventory(std::uint8_t flags, CardFrame p) const {
   if (state_ == State::Quiet) return std::nullopt;
-  if ((flags & kFlagAfi) != 0) {
-    if (p.empty()) return std::nullopt;
-    if (p[0] != 0x00 && p[0] != kAfi) return std::nullopt;
-    p = p.subspan(1);
-  }
-  if (p.empty()) return std::nullopt;
-  const std::size_t maskBits = p[0];
-  const std::size_t maskBytes = (maskBits + 7) / 8;
-  if (maskBits > 64 || p.size() != 1 + maskBytes) return std::nullopt;
-  // The mask is compared with the least significant bits of the UID.
   const auto uid = uidOnAir();
-  for (std::size_t bit = 0; bit < maskBits; ++bit) {
-    const unsigned want = (p[1 + bit / 8] >> (bit % 8)) & 1u;
-    const unsigned have = (uid[bit / 8] >> (bit % 8)) & 1u;
-    if (want != have) return std::nullopt;
+  if (!takesMaskedInventory()) {
+    if (p.size() != 1 || p[0] != 0) return std::nullopt;
+  } else {
+    if ((flags & kFlagAfi) != 0) {
+      if (p.empty()) return std::nullopt;
+      if (p[0] != 0x00 && p[0] != kAfi) return std::nullopt;
+      p = p.subspan(1);
+    }
+    if (p.empty()) return std::nullopt;
+    const std::size_t maskBits = p[0];
+    const std::size_t maskBytes = (maskBits + 7) / 8;
+    if (maskBits > 64 || p.size() != 1 + maskBytes) return std::nullopt;
+    // The mask is compared with the least significant bits of the UID.
+    for (std::size_t bit = 0; bit < maskBits; ++bit) {
+      const unsigned want = (p[1 + bit / 8] >> (bit % 8)) & 1u;
+      const unsigned have = (uid[bit / 8] >> (bit % 8)) & 1u;
+      if (want != have) return std::nullopt;
+    }
   }
   std::vector<std::uint8_t> answer{0x00, kDsfid};
   answer.insert(answer.end(), uid.begin(), uid.end());
   return answer;
 }
 
-CardAnswer Iso15693Card::transceive(CardFrame f, FrameKind kind) {
+CardAnswer Iso15693Tag::transceive(CardFrame f, FrameKind kind) {
   if (kind != FrameKind::Vicinity || f.size() < 2) return std::nullopt;
   const std::uint8_t flags = f[0];
   const std::uint8_t command = f[1];
   CardFrame p = f.subspan(2);
   if ((flags & kFlagInventory) != 0) return command == kInventory ? inventory(flags, p) : std::nullopt;
 
-  // Addressed requests carry the UID; selected-only requests reach a selected card only.
+  // Addressed requests carry the UID; selected-only requests reach a selected tag only.
   if ((flags & kFlagAddress) != 0) {
     const auto uid = uidOnAir();
     if (p.size() < kUidSize || !std::equal(uid.begin(), uid.end(), p.begin())) return std::nullopt;
@@ -77,7 +80,7 @@ CardAnswer Iso15693Card::transceive(CardFrame f, FrameKind kind) {
   } else if ((flags & kFlagSelect) != 0) {
     if (state_ != State::Selected) return std::nullopt;
   } else if (state_ == State::Quiet || command == kStayQuiet || command == kSelect) {
-    return std::nullopt;  // these need the UID, and a quiet card answers addressed requests only
+    return std::nullopt;  // these need the UID, and a quiet tag answers addressed requests only
   }
 
   switch (command) {
@@ -92,32 +95,37 @@ CardAnswer Iso15693Card::transceive(CardFrame f, FrameKind kind) {
       return std::vector<std::uint8_t>{0x00};
     case kReadSingle: {
       if (p.size() != 1) return error(kFormat);
-      if (p[0] >= kBlocks) return error(kNoSuchBlock);
+      if (p[0] >= blocks_) return error(kNoSuchBlock);
       std::vector<std::uint8_t> answer{0x00};
-      if ((flags & kFlagOption) != 0) answer.push_back(0x00);  // not locked
+      if ((flags & kFlagOption) != 0) answer.push_back(lockStatus(p[0]));
       const auto* data = block(p[0]);
       answer.insert(answer.end(), data, data + kBlockBytes);
       return answer;
     }
     case kWriteSingle: {
       if (p.size() != 1 + kBlockBytes) return error(kFormat);
-      if (p[0] >= kBlocks) return error(kNoSuchBlock);
+      if (p[0] >= blocks_) return error(kNoSuchBlock);
+      if (!writable(p[0])) return error(kLocked);
       std::copy(p.begin() + 1, p.end(), block(p[0]));
       markChanged();
       return std::vector<std::uint8_t>{0x00};
     }
     case kSystemInfo: {
-      // DSFID, AFI and memory size present: 28 blocks of 4 bytes; no IC reference.
-      std::vector<std::uint8_t> answer{0x00, 0x07};
+      const SystemInformation info = systemInformation();
+      std::uint8_t present = kInfoMemory;
+      if (info.dsfidAndAfi) present |= kInfoDsfid | kInfoAfi;
+      if (info.icReference) present |= kInfoIcReference;
+      std::vector<std::uint8_t> answer{0x00, present};
       const auto uid = uidOnAir();
       answer.insert(answer.end(), uid.begin(), uid.end());
-      for (std::uint8_t b : {kDsfid, kAfi, static_cast<std::uint8_t>(kBlocks - 1), static_cast<std::uint8_t>(kBlockBytes - 1)}) {
-        answer.push_back(b);
-      }
+      if (info.dsfidAndAfi) answer.insert(answer.end(), {kDsfid, kAfi});
+      answer.push_back(static_cast<std::uint8_t>(blocks_ - 1));
+      answer.push_back(static_cast<std::uint8_t>(kBlockBytes - 1));
+      if (info.icReference) answer.push_back(*info.icReference);
       return answer;
     }
     default:
-      return error(kNotSupported);
+      return custom(command, p);
   }
 }
 
