@@ -8,6 +8,7 @@
 
 #include "pages/keymanagement/KeyManagementLogic.h"
 #include "session/ConnectionManager.h"
+#include "tests/support/ForwardingConnection.h"
 #include "tests/support/FakePageContext.h"
 #include "tests/support/FixedAnswers.h"
 #include "tests/support/SimPcscd.h"
@@ -19,40 +20,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The program takes a PC/SC reader's family from the Zwyn version texts only; the page needs a
 // Plenivox reader, so the test's connection reports one while everything else is the real one.
-class PlenivoxOverPcsc final : public ReaderConnection {
+class PlenivoxOverPcsc final : public testing::ForwardingConnection {
  public:
-  explicit PlenivoxOverPcsc(ReaderConnection& inner) : inner_(inner) {}
-  bool IsOpen() const override { return inner_.IsOpen(); }
-  std::int32_t DeviceType() const override { return inner_.DeviceType(); }
-  const std::string& DeviceName() const override { return inner_.DeviceName(); }
+  using ForwardingConnection::ForwardingConnection;
   FirmwareFamily FamilyCode() const override { return FirmwareFamily::Plenivox1; }
-  bool IsAscii() const override { return inner_.IsAscii(); }
-  const std::string& VersionText() const override { return inner_.VersionText(); }
-  const std::string& DeviceId() const override { return inner_.DeviceId(); }
-  bool LineAlive() const override { return inner_.LineAlive(); }
-  Reader* SerialReader() const override { return inner_.SerialReader(); }
-  ReaderPort* SerialPort() const override { return inner_.SerialPort(); }
-  PcscConnection* Pcsc() override { return inner_.Pcsc(); }
-  int Send(std::string_view name, const DataBuffer& data) override { return inner_.Send(name, data); }
-  DataBuffer& Transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer) override {
-    return inner_.Transceive(name, data, answer);
-  }
   long PcscControl(std::string_view code, std::span<const std::uint8_t> data, std::span<std::uint8_t> answer,
                    std::size_t& answerLength) override {
     ++controls;
-    return inner_.PcscControl(code, data, answer, answerLength);
+    return ForwardingConnection::PcscControl(code, data, answer, answerLength);
   }
-  long PcscTransmit(std::span<const std::uint8_t> apdu, std::span<std::uint8_t> answer,
-                    std::size_t& answerLength) override {
-    return inner_.PcscTransmit(apdu, answer, answerLength);
-  }
-  void ResetAndReconnect() override { inner_.ResetAndReconnect(); }
-  void SetReceiveMode(std::uint8_t mode) override { inner_.SetReceiveMode(mode); }
 
   int controls = 0;
-
- private:
-  ReaderConnection& inner_;
 };
 
 class KeyManagementOnPcscd : public ::testing::TestWithParam<SimReader> {

@@ -17,6 +17,7 @@
 #include "sim/CardTypes.h"
 #include "sim/src/cards/KswCard.h"
 #include "tests/pages/common/PageOnSimulator.h"
+#include "tests/support/ForwardingConnection.h"
 #include "tests/support/FakeConnection.h"
 
 namespace tw {
@@ -24,6 +25,7 @@ namespace {
 
 using testing::Framing;
 using testing::PageOnSimulator;
+using testing::SteppedConnection;
 using Entries = std::vector<testing::RecordingLogSink::Entry>;
 using Request = KswLogger::Request;
 
@@ -178,50 +180,6 @@ TEST(KswPageInput, ValueLinesUseTheLocalDateAndTime) {
 }
 
 // ---- against the simulated logger --------------------------------------------------------------
-
-// Forwards to another connection; lets a test act before a transceive (pull the card) or put
-// another answer in place of the reader's.
-class SteppedConnection final : public ReaderConnection {
- public:
-  explicit SteppedConnection(ReaderConnection& inner) : inner_(inner) {}
-
-  bool IsOpen() const override { return inner_.IsOpen(); }
-  std::int32_t DeviceType() const override { return inner_.DeviceType(); }
-  const std::string& DeviceName() const override { return inner_.DeviceName(); }
-  FirmwareFamily FamilyCode() const override { return inner_.FamilyCode(); }
-  bool IsAscii() const override { return inner_.IsAscii(); }
-  const std::string& VersionText() const override { return inner_.VersionText(); }
-  const std::string& DeviceId() const override { return inner_.DeviceId(); }
-  bool LineAlive() const override { return inner_.LineAlive(); }
-  Reader* SerialReader() const override { return inner_.SerialReader(); }
-  ReaderPort* SerialPort() const override { return inner_.SerialPort(); }
-  PcscConnection* Pcsc() override { return inner_.Pcsc(); }
-  int Send(std::string_view name, const DataBuffer& data) override { return inner_.Send(name, data); }
-  DataBuffer& Transceive(std::string_view name, const DataBuffer& data, DataBuffer& answer) override {
-    const int step = steps_++;
-    if (before) before(step);
-    inner_.Transceive(name, data, answer);
-    if (replace) replace(step, answer);
-    return answer;
-  }
-  long PcscControl(std::string_view code, std::span<const std::uint8_t> data, std::span<std::uint8_t> answer,
-                   std::size_t& answerLength) override {
-    return inner_.PcscControl(code, data, answer, answerLength);
-  }
-  long PcscTransmit(std::span<const std::uint8_t> apdu, std::span<std::uint8_t> answer,
-                    std::size_t& answerLength) override {
-    return inner_.PcscTransmit(apdu, answer, answerLength);
-  }
-  void ResetAndReconnect() override { inner_.ResetAndReconnect(); }
-  void SetReceiveMode(std::uint8_t mode) override { inner_.SetReceiveMode(mode); }
-
-  std::function<void(int step)> before;
-  std::function<void(int step, DataBuffer& answer)> replace;
-
- private:
-  ReaderConnection& inner_;
-  int steps_ = 0;
-};
 
 constexpr std::int64_t kStartTime = 1767225600;  // 01.01.2026 00:00:00 UTC
 
